@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ImageFormat.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+namespace orlin::imageio {
+
+// Progress of one operation in percent, 0 to 100. May be called often; it is
+// called on the thread that runs the operation.
+using ProgressFn = std::function<void(int percent)>;
+
+struct LoadOptions {
+    // Decoders that can shrink while decoding (JPEG's DCT scaling, JPEG 2000
+    // resolution levels) may return an image smaller than the file's own size,
+    // but never smaller than leastSize(fullSize) on either side. Unset: the
+    // image is decoded at full size.
+    std::function<QSize(QSize fullSize)> leastSize;
+
+    // Colour of the pixels a decoder could not produce (a file that ends
+    // early or is corrupt partway).
+    QRgb background = qRgb(255, 255, 255);
+
+    ProgressFn progress;
+};
+
+enum class LoadStatus {
+    Ok,
+    Partial,      // the file failed partway; image holds what was decoded, the rest is background
+    Failed,       // nothing could be decoded; image is null
+    Unsupported,  // no reader claims the file's extension; image is null
+};
+
+struct LoadResult {
+    LoadStatus status = LoadStatus::Failed;
+    // Format_RGB32, or Format_ARGB32 (not premultiplied) when the source has
+    // transparency. Pixels as stored: no EXIF orientation is applied.
+    QImage image;
+    // The image's own size in the file, before any shrinking while decoding.
+    QSize fullSize;
+    QString error;  // why, when status is not Ok
+
+    bool hasImage() const { return !image.isNull(); }
+};
+
+// Loads the first image (first frame, first page) of a file, choosing the
+// reader by the file name's extension. Never throws: every failure comes back
+// in the result.
+LoadResult loadImage(const QString &path, const LoadOptions &options = {});
+
+// The largest image any reader will allocate, in pixels. Files that claim
+// more are refused before allocating.
+inline constexpr qint64 kMaxImagePixels = qint64(1) << 28;  // 268 megapixels
+
+}  // namespace orlin::imageio

@@ -1,0 +1,76 @@
+#include "ReaderSupport.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+
+#include <new>
+
+namespace orlin::imageio::detail {
+
+FilePtr openFile(const QString &path, const char *mode)
+{
+#ifdef _WIN32
+    std::wstring wmode(mode, mode + std::strlen(mode));
+    return FilePtr(_wfopen(reinterpret_cast<const wchar_t *>(path.utf16()), wmode.c_str()));
+#else
+    return FilePtr(std::fopen(QFile::encodeName(path).constData(), mode));
+#endif
+}
+
+QImage allocateImage(int width, int height, QImage::Format format, QRgb background)
+{
+    if (width <= 0 || height <= 0 || qint64(width) * height > kMaxImagePixels)
+        return {};
+    try {
+        QImage image(width, height, format);
+        if (image.isNull())
+            return {};
+        image.fill(background);
+        return image;
+    } catch (const std::bad_alloc &) {
+        return {};
+    }
+}
+
+void ProgressReporter::report(qint64 done, qint64 total)
+{
+    if (!fn_ || total <= 0)
+        return;
+    const int percent = int(std::clamp<qint64>(done * 100 / total, 0, 100));
+    if (percent != last_) {
+        last_ = percent;
+        fn_(percent);
+    }
+}
+
+LoadResult failed(const QString &error, QSize fullSize)
+{
+    LoadResult r;
+    r.status = LoadStatus::Failed;
+    r.error = error;
+    r.fullSize = fullSize;
+    return r;
+}
+
+LoadResult partial(QImage image, QSize fullSize, const QString &error)
+{
+    LoadResult r;
+    r.status = image.isNull() ? LoadStatus::Failed : LoadStatus::Partial;
+    r.image = std::move(image);
+    r.fullSize = fullSize;
+    r.error = error;
+    return r;
+}
+
+LoadResult ok(QImage image, QSize fullSize)
+{
+    LoadResult r;
+    r.status = LoadStatus::Ok;
+    r.image = std::move(image);
+    r.fullSize = fullSize;
+    return r;
+}
+
+}  // namespace orlin::imageio::detail

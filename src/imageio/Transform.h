@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ImageLoader.h"
+
+#include <QImage>
+#include <QSize>
+
+namespace orlin::imageio {
+
+// Resamples to exactly the given size with a linear (triangle) filter. When
+// shrinking, the filter widens with the scale so every source pixel counts,
+// as a linear interpolation over the covered area. Works on RGB32 and ARGB32
+// images and keeps the format. A null or non-positive request gives a null
+// image.
+QImage resampleLinear(const QImage &source, QSize size, const ProgressFn &progress = {});
+
+// Turns the image by a multiple of 90 degrees counter-clockwise, exactly
+// (pixel for pixel, no anti-aliasing). 90 and 270 swap width and height.
+// Degrees are taken modulo 360; anything not a multiple of 90 leaves the
+// image unchanged.
+QImage rotateCounterClockwise(const QImage &source, int degrees, const ProgressFn &progress = {});
+
+}  // namespace orlin::imageio
