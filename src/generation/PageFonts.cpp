@@ -1,1 +1,55 @@
-// placeholder
+#include "PageFonts.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace orlin {
+
+int logicalDpi()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            const int dpi = qRound(screen->logicalDotsPerInchY());
+            if (dpi > 0)
+                return dpi;
+        }
+    }
+    return 96;
+}
+
+int pointsToPixels(int points, int dpi)
+{
+    const qint64 n = qint64(points) * dpi;
+    return int(n >= 0 ? (n + 36) / 72 : (n - 36) / 72);
+}
+
+namespace {
+
+QFont sizedFont(const QString &family, int points, int dpi)
+{
+    QFont font(family);
+    // Substitution (Arial -> Liberation Sans) is left to the system; a face
+    // it does not know at all becomes its sans serif.
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(std::max(1, pointsToPixels(points, dpi)));
+    return font;
+}
+
+}  // namespace
+
+QFont headerFont(const SheetSettings &s, int dpi)
+{
+    QFont font = sizedFont(s.FntName, s.FntSize, dpi);
+    font.setBold(s.FntBold);
+    font.setItalic(s.FntItalic);
+    font.setUnderline(s.FntUnderLine);
+    font.setStrikeOut(s.FntStrikeOut);
+    return font;
+}
+
+QFont captionFont(int dpi)
+{
+    return sizedFont(QStringLiteral("MS Sans Serif"), 8, dpi);
+}
+
+}  // namespace orlin

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <vector>
+
+namespace orlin {
+
+// A colour as the settings store it: 0x00BBGGRR, red in the low byte.
+using Colour = quint32;
+
+constexpr Colour colourFromRgb(int r, int g, int b)
+{
+    return Colour(r & 0xff) | Colour(g & 0xff) << 8 | Colour(b & 0xff) << 16;
+}
+inline QRgb toQRgb(Colour c) { return qRgb(int(c & 0xff), int(c >> 8 & 0xff), int(c >> 16 & 0xff)); }
+inline QColor toQColor(Colour c) { return QColor(toQRgb(c)); }
+inline Colour fromQColor(const QColor &c) { return colourFromRgb(c.red(), c.green(), c.blue()); }
+
+// Every option that shapes a contact sheet. Each field bears the name under
+// which the settings store keeps it. The defaults are the values of a fresh
+// installation.
+struct SheetSettings {
+    Colour InnerBorder = 0x000000;  // frame on the outermost pixels of each thumbnail
+    Colour OuterBorder = 0xFFFFFF;  // frame around each cell and each caption box
+    Colour BckgrCol = 0xC08000;     // page background, behind header and footer
+    Colour CellCol = 0xFDAB00;      // cell fill and the blank thumbnail
+    Colour FntCol = 0xFFFFFF;       // header and footer text
+    Colour FNCol = 0xFFFF00;        // file-name captions
+    Colour FNBckgrCol = 0x956500;   // caption box fill
+    int MaxTh = 150;                // side of the square cell in pixels
+    int IWidth = 560;               // page width when Fixed = 1
+    int IHeight = 1340;             // page height when Fixed = 1
+    int Fixed = 2;                  // 1 = fixed image size, 2 = fixed thumbnail size
+    int ColumnsNr = 5;
+    int RowsNr = 10;
+    int OutputFormat = 2;           // 1 = BMP, 2 = JPEG
+    int JPEG_Q = 90;                // 1..100
+    QString Headline = QStringLiteral("$n. Page $p of $t");
+    QString FntName = QStringLiteral("Arial");
+    int FntSize = 12;               // points
+    bool FntBold = true;
+    bool FntItalic = false;
+    bool FntUnderLine = false;
+    bool FntStrikeOut = false;
+    bool OpenAfter = true;
+
+    bool operator==(const SheetSettings &) const = default;
+};
+
+enum SizingMode { FixedImageSize = 1, FixedThumbnailSize = 2 };
+enum OutputFormatId { OutputBmp = 1, OutputJpeg = 2 };
+
+// The ranges the options dialog offers; values from elsewhere are held to
+// them by sanitized().
+struct IntRange {
+    int min;
+    int max;
+};
+inline constexpr IntRange kMaxThRange{50, 800};
+inline constexpr IntRange kPageSideRange{50, 2000};  // IWidth, IHeight
+inline constexpr IntRange kGridRange{2, 20};         // ColumnsNr, RowsNr
+inline constexpr IntRange kJpegQualityRange{1, 100};
+inline constexpr IntRange kFontSizeRange{1, 500};
+
+// One value sanitized() had to change, for reports ("MaxTh: 9000 -> 800").
+struct SettingCorrection {
+    QString field;
+    QString was;
+    QString now;
+};
+
+// Makes a record safe to run with: integers outside the dialog's ranges are
+// clamped to them; a Fixed or OutputFormat other than 1 or 2 falls back to
+// its default; colours lose anything above 24 bits. Returns what changed.
+// After it no value can make the engine divide by zero or allocate a page
+// of absurd size.
+std::vector<SettingCorrection> sanitize(SheetSettings &settings);
+
+// The page file extension of the output format, with its dot.
+inline QString pageExtension(const SheetSettings &s)
+{
+    return s.OutputFormat == OutputBmp ? QStringLiteral(".bmp") : QStringLiteral(".jpg");
+}
+
+}  // namespace orlin
