@@ -1,1 +1,201 @@
+// The page loop without any window: pages in order, cancel before an image,
+// write failures, blank cells, progress, and the same bytes whatever the
+// number of decoding threads.
+
+#include "generation/PageFiles.h"
+#include "generation/PageFonts.h"
+#include "generation/SheetFolder.h"
+#include "generation/SheetJob.h"
+#include "imageio/ImageLoader.h"
+#include "imageio/ImageWriter.h"
+#include "TestImages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+using namespace orlin;
+using orlin::test::gradientImage;
+using orlin::test::readFile;
+using orlin::test::writeFile;
+
+namespace {
+
+// count small photos of different sizes, some portrait.
+std::vector<SelectionEntry> makePhotos(const QString &dir, int count)
+{
+    std::vector<SelectionEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        const QImage image = i % 3 == 2 ? gradientImage(60 + i, 120) : gradientImage(200 + 7 * i, 150);
+        const QString name = QStringLiteral("photo_%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'));
+        entries.push_back({writeFile(dir, name, imageio::encodeJpeg(image, 85)), QString::number(i % 4 * 90)});
+    }
+    return entries;
+}
+
+SheetJobSpec spec(const QString &folder, std::vector<SelectionEntry> entries, int columns, int rows)
+{
+    SheetJobSpec s;
+    s.settings.ColumnsNr = columns;
+    s.settings.RowsNr = rows;
+    s.settings.MaxTh = 60;
+    s.sheetName = QStringLiteral("Test");
+    s.sheetFolder = withTrailingSeparator(folder);
+    s.entries = std::move(entries);
+    s.dpi = 96;
+    return s;
+}
+
+QStringList pagesIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("index*")}, QDir::Files, QDir::Name);
+}
+
+}  // namespace
+
+TEST(SheetJob, WritesEveryPageInOrder)
+{
+    QTemporaryDir src, out;
+    SheetJobSpec s = spec(out.path(), makePhotos(src.path(), 9), 2, 2);  // 4 per page: 3 pages
+    std::vector<int> written;
+    SheetJobCallbacks cb;
+    cb.pageWritten = [&](int page, const QString &path) {
+        written.push_back(page);
+        EXPECT_TRUE(QFile::exists(path));
+    };
+    const SheetJobResult r = runSheetJob(s, cb);
+    EXPECT_EQ(r.outcome, SheetOutcome::Completed);
+    EXPECT_EQ(r.pageCount, 3);
+    EXPECT_EQ(r.pagesWritten, 3);
+    EXPECT_EQ(r.imagesDrawn, 9);
+    EXPECT_EQ(written, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(pagesIn(out.path()), (QStringList{"index1.jpg", "index2.jpg", "index3.jpg"}));
+    // Full pages have two rows of M + 30; page 3 holds one entry, one row.
+    const int band = QFontMetrics(headerFont(s.settings, 96)).height() + 10;
+    EXPECT_EQ(imageio::loadImage(out.filePath("index1.jpg")).image.size(), QSize(2 * 70 + 10, 2 * 90 + band + 10));
+    EXPECT_EQ(imageio::loadImage(out.filePath("index3.jpg")).image.size(), QSize(2 * 70 + 10, 90 + band + 10));
+    EXPECT_FALSE(QFile::exists(out.filePath("test.txt")));
+}
+
+TEST(SheetJob, CancelLeavesThePagesBeforeIt)
+{
+    QTemporaryDir src;
+    const auto photos = makePhotos(src.path(), 20);  // 5 pages of 4
+    const struct {
+        const char *name;
+        int cancelBeforeImage;  // the image whose check sees the request
+        QStringList pages;
+    } cases[] = {
+        {"on page 3, not its last image", 9, {"index1.jpg", "index2.jpg"}},
+        {"after the last image of page 3", 12, {"index1.jpg", "index2.jpg", "index3.jpg"}},
+        {"before the first image", 0, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir out;
+        int asked = 0;
+        SheetJobCallbacks cb;
+        cb.cancelRequested = [&] { return asked++ == c.cancelBeforeImage; };
+        const SheetJobResult r = runSheetJob(spec(out.path(), photos, 2, 2), cb);
+        EXPECT_EQ(r.outcome, SheetOutcome::Cancelled);
+        EXPECT_EQ(pagesIn(out.path()), c.pages);
+        EXPECT_EQ(r.imagesDrawn, c.cancelBeforeImage);
+    }
+}
+
+TEST(SheetJob, PagesAreTheSameBytesWhateverTheThreads)
+{
+    QTemporaryDir src, one, many;
+    const auto photos = makePhotos(src.path(), 13);
+    SheetJobSpec s = spec(one.path(), photos, 3, 2);
+    s.threads = 1;
+    ASSERT_EQ(runSheetJob(s).outcome, SheetOutcome::Completed);
+    s.sheetFolder = withTrailingSeparator(many.path());
+    s.threads = 4;
+    ASSERT_EQ(runSheetJob(s).outcome, SheetOutcome::Completed);
+    const QStringList pages = pagesIn(one.path());
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_EQ(pagesIn(many.path()), pages);
+    for (const QString &p : pages)
+        EXPECT_EQ(readFile(one.filePath(p)), readFile(many.filePath(p))) << p.toStdString();
+}
+
+TEST(SheetJob, UnreadableImagesBecomeBlankCellsAndTheRunGoesOn)
+{
+    QTemporaryDir src, out;
+    auto entries = makePhotos(src.path(), 2);
+    entries.insert(entries.begin() + 1, {writeFile(src.path(), "notes.jpg", "text, not an image"), "0"});
+    entries.push_back({src.filePath("vanished.jpg"), "90"});
+    const SheetJobResult r = runSheetJob(spec(out.path(), entries, 2, 2));
+    EXPECT_EQ(r.outcome, SheetOutcome::Completed);
+    EXPECT_EQ(r.imagesDrawn, 4);
+    EXPECT_EQ(r.blankImages, 2);
+    EXPECT_EQ(pagesIn(out.path()), QStringList{"index1.jpg"});
+}
+
+TEST(SheetJob, FailedWriteStopsWithThePathAndReason)
+{
+    QTemporaryDir src, out;
+    SheetJobSpec s = spec(out.filePath("missing/folder"), makePhotos(src.path(), 3), 2, 2);
+    const SheetJobResult r = runSheetJob(s);
+    EXPECT_EQ(r.outcome, SheetOutcome::WriteFailed);
+    EXPECT_TRUE(r.failedPath.endsWith(QStringLiteral("index1.jpg")));
+    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_EQ(r.pagesWritten, 0);
+}
+
+TEST(SheetJob, ProgressReportsEveryImage)
+{
+    QTemporaryDir src, out;
+    std::vector<int> overall;
+    int lastImagePercent = -1;
+    SheetJobCallbacks cb;
+    cb.imageStarted = [&](int index, int percent) {
+        EXPECT_EQ(index, int(overall.size()));
+        overall.push_back(percent);
+    };
+    cb.imageProgress = [&](int p) { lastImagePercent = p; };
+    runSheetJob(spec(out.path(), makePhotos(src.path(), 8), 2, 2), cb);
+    EXPECT_EQ(overall, (std::vector<int>{12, 25, 38, 50, 62, 75, 88, 99}));
+    EXPECT_EQ(lastImagePercent, 100);
+
+    overall.clear();
+    QTemporaryDir out2;
+    runSheetJob(spec(out2.path(), makePhotos(src.path(), 1), 2, 2), cb);
+    EXPECT_EQ(overall, std::vector<int>{99});
+}
+
+TEST(SheetJob, BmpPagesAndAnEmptyListWriteNothingElse)
+{
+    QTemporaryDir src, out;
+    SheetJobSpec s = spec(out.path(), makePhotos(src.path(), 3), 2, 2);
+    s.settings.OutputFormat = OutputBmp;
+    ASSERT_EQ(runSheetJob(s).outcome, SheetOutcome::Completed);
+    EXPECT_EQ(pagesIn(out.path()), QStringList{"index1.bmp"});
+    EXPECT_EQ(readFile(out.filePath("index1.bmp")).mid(28, 2), QByteArray("\x18\x00", 2));  // 24 bits
+
+    QTemporaryDir empty;
+    const SheetJobResult r = runSheetJob(spec(empty.path(), {}, 2, 2));
+    EXPECT_EQ(r.outcome, SheetOutcome::Completed);
+    EXPECT_EQ(r.pagesWritten, 0);
+    EXPECT_TRUE(pagesIn(empty.path()).isEmpty());
+}
+
+TEST(SheetFolder, BuildsTheSameFolderWithOrWithoutTrailingSeparator)
+{
+    const QString sep = QDir::separator();
+    EXPECT_EQ(sheetFolderPath("/out", "Sheet"), "/out" + sep + "Sheet" + sep);
+    EXPECT_EQ(sheetFolderPath("/out/", "Sheet"), "/out/Sheet" + sep);
+    EXPECT_EQ(sheetFolderPath("/out/", ""), QStringLiteral("/out/"));  // empty name: the output folder
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_TRUE(proveWritable(withTrailingSeparator(dir.path()), &error));
+    EXPECT_FALSE(QFile::exists(dir.filePath("test.txt")));
+    EXPECT_FALSE(proveWritable(withTrailingSeparator(dir.filePath("nope")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(createSingleLevel(dir.filePath("one")));
+    EXPECT_FALSE(createSingleLevel(dir.filePath("two/levels")));
+}
