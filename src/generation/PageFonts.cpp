@@ -1,7 +1,10 @@
 #include "PageFonts.h"
 
 #include <QGuiApplication>
+#include <QFontMetricsF>
 #include <QScreen>
+
+#include <cmath>
 
 namespace orlin {
 
@@ -36,6 +39,17 @@ QFont sizedFont(const QString &family, int points, int dpi)
 }
 
 }  // namespace
+
+int textHeight(const QFont &font)
+{
+    const QFontMetricsF m(font);
+    return int(std::ceil(m.ascent())) + int(std::ceil(m.descent()));
+}
+
+int textAscent(const QFont &font)
+{
+    return int(std::ceil(QFontMetricsF(font).ascent()));
+}
 
 QFont headerFont(const SheetSettings &s, int dpi)
 {

@@ -28,14 +28,14 @@ void drawFrame(QPainter &p, const QRect &rect, QRgb colour)
 
 // Text with its top-left corner at (x, y) on an opaque box of the text's
 // extent, as the platform's opaque text output does.
-void drawOpaqueText(QPainter &p, const QFontMetrics &metrics, int x, int y, const QString &text, QRgb foreground,
-                    QRgb background)
+void drawOpaqueText(QPainter &p, const QFont &font, const QFontMetrics &metrics, int x, int y, const QString &text,
+                    QRgb foreground, QRgb background)
 {
     if (text.isEmpty())
         return;
-    p.fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()), QColor(background));
+    p.fillRect(QRect(x, y, metrics.horizontalAdvance(text), textHeight(font)), QColor(background));
     p.setPen(QColor(foreground));
-    p.drawText(x, y + metrics.ascent(), text);
+    p.drawText(x, y + textAscent(font), text);
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ PageRenderer::PageRenderer(const SheetSettings &settings, const QString &sheetNa
       captionMetrics_(captionFont_)
 {
     // The band is measured on the template as it stands, once per run.
-    geometry_ = sheetGeometry(settings_, headerMetrics_.height(), entryCount);
+    geometry_ = sheetGeometry(settings_, textHeight(headerFont_), entryCount);
 }
 
 QImage PageRenderer::beginPage(int page) const
@@ -70,7 +70,7 @@ QImage PageRenderer::beginPage(int page) const
     const QString text = headerText(settings_.Headline, sheetName_, page, geometry_.pageCount);
     // A header wider than the page starts left of it and is cut on both sides.
     const int x = divTrunc(size.width() - headerMetrics_.horizontalAdvance(text), 2);
-    drawOpaqueText(p, headerMetrics_, x, 4, text, toQRgb(settings_.FntCol), toQRgb(settings_.BckgrCol));
+    drawOpaqueText(p, headerFont_, headerMetrics_, x, 4, text, toQRgb(settings_.FntCol), toQRgb(settings_.BckgrCol));
     return image;
 }
 
@@ -108,7 +108,7 @@ void PageRenderer::drawCell(QImage &page, int column, int row, const QImage &thu
     const QString caption = captionFor(fileName);
     const int w = captionMetrics_.horizontalAdvance(caption);
     const int x = cell.left() + divTrunc(geometry_.cellSize - w, 2);
-    drawOpaqueText(p, captionMetrics_, x, cell.top() + geometry_.cellSize + 3, caption, toQRgb(settings_.FNCol),
+    drawOpaqueText(p, captionFont_, captionMetrics_, x, cell.top() + geometry_.cellSize + 3, caption, toQRgb(settings_.FNCol),
                    toQRgb(settings_.FNBckgrCol));
 }
 
@@ -118,7 +118,7 @@ void PageRenderer::drawFooter(QImage &page) const
     p.setFont(captionFont_);
     const QString text = footerText();
     const int x = divTrunc(page.width() - captionMetrics_.horizontalAdvance(text), 2);
-    drawOpaqueText(p, captionMetrics_, x, page.height() - 18, text, toQRgb(settings_.FntCol),
+    drawOpaqueText(p, captionFont_, captionMetrics_, x, page.height() - 18, text, toQRgb(settings_.FntCol),
                    toQRgb(settings_.BckgrCol));
 }
 

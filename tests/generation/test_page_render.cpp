@@ -5,6 +5,7 @@
 #include "generation/PageFonts.h"
 #include "generation/PageRenderer.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 
 #include <gtest/gtest.h>
@@ -48,10 +49,23 @@ protected:
 
 TEST_F(PageRender, HeaderBandFollowsTheHeaderFont)
 {
-    EXPECT_EQ(g.headerBand, QFontMetrics(headerFont(s, 96)).height() + 10);
+    EXPECT_EQ(g.headerBand, textHeight(headerFont(s, 96)) + 10);
     EXPECT_EQ(pointsToPixels(12, 96), 16);
     EXPECT_EQ(pointsToPixels(8, 96), 11);
     EXPECT_EQ(pointsToPixels(9, 120), 15);
+}
+
+// Arial (or its metric twin Liberation Sans) 12 points bold at 96 dpi is
+// 15 + 4 pixels high, so the default band is 29, as on the platform the
+// sheets were first drawn on.
+TEST(PageFonts, DefaultHeaderBandIs29WithArialMetrics)
+{
+    const QFont font = headerFont(SheetSettings(), 96);
+    const QString family = QFontInfo(font).family();
+    if (family != QLatin1String("Arial") && family != QLatin1String("Liberation Sans"))
+        GTEST_SKIP() << "no Arial-compatible font installed, got " << family.toStdString();
+    EXPECT_EQ(textHeight(font), 19);
+    EXPECT_EQ(PageRenderer(SheetSettings(), QString(), 50, 96).geometry().headerBand, 29);
 }
 
 TEST_F(PageRender, CellsFramesAndCaptionsStandAtTheirCoordinates)
@@ -110,7 +124,7 @@ TEST_F(PageRender, CaptionAndFooterTextAreCentred)
     const int x0 = 10 + (150 - w) / 2;
     const int top = g.headerBand + 150 + 3;
     bool inkInside = false, inkOutside = false;
-    for (int y = top; y < top + caption.height(); ++y) {
+    for (int y = top; y < top + textHeight(renderer.captionFont()); ++y) {
         for (int x = 11; x < 159; ++x) {
             const bool ink = page.pixel(x, y) != toQRgb(s.FNBckgrCol);
             if (ink && x >= x0 && x < x0 + w)
@@ -140,7 +154,7 @@ TEST_F(PageRender, HeaderIsCentredAtTopAndEmptyHeadlineDrawsNothing)
     const QString text = QStringLiteral("Sheet. Page 1 of 1");
     const int x = (page.width() - m.horizontalAdvance(text)) / 2;
     int inkLeft = page.width(), inkRight = -1;
-    for (int y = 4; y < 4 + m.height(); ++y) {
+    for (int y = 4; y < 4 + textHeight(renderer.headerFont()); ++y) {
         for (int px = 0; px < page.width(); ++px) {
             if (page.pixel(px, y) != toQRgb(s.BckgrCol)) {
                 inkLeft = std::min(inkLeft, px);

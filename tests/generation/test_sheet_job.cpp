@@ -74,7 +74,7 @@ TEST(SheetJob, WritesEveryPageInOrder)
     EXPECT_EQ(written, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(pagesIn(out.path()), (QStringList{"index1.jpg", "index2.jpg", "index3.jpg"}));
     // Full pages have two rows of M + 30; page 3 holds one entry, one row.
-    const int band = QFontMetrics(headerFont(s.settings, 96)).height() + 10;
+    const int band = textHeight(headerFont(s.settings, 96)) + 10;
     EXPECT_EQ(imageio::loadImage(out.filePath("index1.jpg")).image.size(), QSize(2 * 70 + 10, 2 * 90 + band + 10));
     EXPECT_EQ(imageio::loadImage(out.filePath("index3.jpg")).image.size(), QSize(2 * 70 + 10, 90 + band + 10));
     EXPECT_FALSE(QFile::exists(out.filePath("test.txt")));
