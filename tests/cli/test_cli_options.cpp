@@ -1,1 +1,114 @@
+// Parsing orlin-sheet's command line: flags to settings, sanitizing
+// reports, usage errors naming the option at fault.
+
+#include "cli/CliOptions.h"
+
 #include <gtest/gtest.h>
+
+using namespace orlin;
+using namespace orlin::cli;
+
+namespace {
+
+ParseOutcome parse(QStringList args)
+{
+    args.prepend(QStringLiteral("orlin-sheet"));
+    return parseCommandLine(args);
+}
+
+const QStringList kBase = {"-o", "/tmp/out", "-n", "Sheet", "photos"};
+
+}  // namespace
+
+TEST(CliOptions, DefaultsAreTheSettingsDefaultsWithoutOpening)
+{
+    const ParseOutcome p = parse(kBase);
+    ASSERT_TRUE(p.options) << p.error.toStdString();
+    SheetSettings expected;
+    expected.OpenAfter = false;
+    EXPECT_EQ(p.options->settings, expected);
+    EXPECT_EQ(p.options->outputFolder, QStringLiteral("/tmp/out"));
+    EXPECT_EQ(p.options->sheetName, QStringLiteral("Sheet"));
+    EXPECT_EQ(p.options->inputs, QStringList{"photos"});
+    EXPECT_TRUE(p.options->exifRotate);
+    EXPECT_FALSE(p.options->overwrite);
+}
+
+TEST(CliOptions, FlagsSetTheirFields)
+{
+    const ParseOutcome p =
+        parse(QStringList{"--columns", "4", "--rows", "6", "--cell", "200", "--page", "800x1200", "--format", "bmp",
+                          "--quality", "75", "--headline", "$n ($p)", "--font", "DejaVu Serif", "--font-size", "14",
+                          "--no-bold", "--italic", "--underline", "--strikeout", "--background-color", "#102030",
+                          "--cell-color", "A0B0C0", "--inner-border-color", "#ff0000", "--no-exif-rotate",
+                          "--overwrite", "--open", "-q", "--output", "out", "--name", "", "a.jpg", "b"});
+    ASSERT_TRUE(p.options) << p.error.toStdString();
+    const CliOptions &o = *p.options;
+    const SheetSettings &s = o.settings;
+    EXPECT_EQ(s.ColumnsNr, 4);
+    EXPECT_EQ(s.RowsNr, 6);
+    EXPECT_EQ(s.MaxTh, 200);
+    EXPECT_EQ(s.Fixed, 1);
+    EXPECT_EQ(s.IWidth, 800);
+    EXPECT_EQ(s.IHeight, 1200);
+    EXPECT_EQ(s.OutputFormat, 1);
+    EXPECT_EQ(s.JPEG_Q, 75);
+    EXPECT_EQ(s.Headline, QStringLiteral("$n ($p)"));
+    EXPECT_EQ(s.FntName, QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(s.FntSize, 14);
+    EXPECT_FALSE(s.FntBold);
+    EXPECT_TRUE(s.FntItalic && s.FntUnderLine && s.FntStrikeOut);
+    EXPECT_EQ(s.BckgrCol, colourFromRgb(0x10, 0x20, 0x30));
+    EXPECT_EQ(s.CellCol, colourFromRgb(0xA0, 0xB0, 0xC0));
+    EXPECT_EQ(s.InnerBorder, colourFromRgb(255, 0, 0));
+    EXPECT_TRUE(s.OpenAfter);
+    EXPECT_FALSE(o.exifRotate);
+    EXPECT_TRUE(o.overwrite && o.quiet);
+    EXPECT_TRUE(o.sheetName.isEmpty());
+    EXPECT_EQ(o.inputs, (QStringList{"a.jpg", "b"}));
+    EXPECT_TRUE(o.corrections.empty());
+}
+
+TEST(CliOptions, OutOfRangeValuesAreClampedAndReported)
+{
+    const ParseOutcome p = parse(QStringList{"--columns", "0", "--cell", "9000", "--quality", "0"} + kBase);
+    ASSERT_TRUE(p.options);
+    EXPECT_EQ(p.options->settings.ColumnsNr, 2);
+    EXPECT_EQ(p.options->settings.MaxTh, 800);
+    EXPECT_EQ(p.options->settings.JPEG_Q, 1);
+    ASSERT_EQ(p.options->corrections.size(), 3u);
+    EXPECT_EQ(p.options->corrections[0].field, QStringLiteral("MaxTh"));
+}
+
+TEST(CliOptions, UsageErrorsNameTheOptionAtFault)
+{
+    const struct {
+        QStringList args;
+        const char *mentions;
+    } cases[] = {
+        {QStringList{"--columns", "four"} + kBase, "--columns"},
+        {QStringList{"--page", "800"} + kBase, "--page"},
+        {QStringList{"--format", "png"} + kBase, "--format"},
+        {QStringList{"--cell-color", "red"} + kBase, "--cell-color"},
+        {QStringList{"--threads", "0"} + kBase, "--threads"},
+        {QStringList{"--frobnicate"} + kBase, "frobnicate"},
+        {{"-n", "x", "a.jpg"}, "--output"},
+        {{"-o", "x", "a.jpg"}, "--name"},
+        {{"-o", "x", "-n", "y"}, "no images"},
+        {{"--columns"}, "columns"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ParseOutcome p = parse(c.args);
+        EXPECT_FALSE(p.options);
+        EXPECT_TRUE(p.error.contains(QLatin1String(c.mentions))) << p.error.toStdString();
+    }
+}
+
+TEST(CliOptions, HelpAndVersionNeedNothingElse)
+{
+    EXPECT_TRUE(parse({"--help"}).options->help);
+    EXPECT_TRUE(parse({"-h"}).options->help);
+    EXPECT_TRUE(parse({"--version"}).options->version);
+    EXPECT_TRUE(usageText().contains(QStringLiteral("-o, --output FOLDER")));
+}

@@ -1,1 +1,137 @@
+// orlin-sheet end to end, as a script uses it: the real executable on
+// files the test makes, checking exit status, messages and pages.
+
+#include "imageio/ImageWriter.h"
+#include "TestImages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+using orlin::test::gradientImage;
+using orlin::test::writeFile;
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun orlinSheet(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(ORLIN_SHEET_EXE), args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+// JPEG bytes with an EXIF orientation tag spliced in after SOI.
+QByteArray withOrientation(const QByteArray &jpeg, int orientation)
+{
+    QByteArray tiff("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 18);
+    tiff.append(char(orientation)).append(QByteArray("\0\0\0\0\0\0", 6));
+    QByteArray app1("\xFF\xE1", 2);
+    const int length = 2 + 6 + int(tiff.size());
+    app1.append(char(length >> 8)).append(char(length & 0xff)).append(QByteArray("Exif\0\0", 6)).append(tiff);
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+class CliRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QByteArray landscape = orlin::imageio::encodeJpeg(gradientImage(300, 200), 90);
+        for (const char *name : {"IMG_10.jpg", "IMG_2.JPG", "IMG_1.jpeg"})
+            writeFile(photos.path(), QLatin1String(name), landscape);
+        writeFile(photos.path(), "readme.txt", "not an image");
+        writeFile(photos.path(), "broken.jpg", "not a jpeg either");
+    }
+    QString out(const QString &rest = {}) const { return QDir(output.path()).filePath(rest); }
+
+    QTemporaryDir photos, output;
+};
+
+}  // namespace
+
+TEST_F(CliRun, FolderGivesItsImagesInNameOrderAndSkipsUnreadable)
+{
+    const ToolRun r = orlinSheet({"-o", out("albums"), "-n", "Trip", "--columns", "2", "--rows", "2", photos.path()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(out("albums/Trip/index1.jpg")));
+    EXPECT_FALSE(QFile::exists(out("albums/Trip/index2.jpg")));
+    EXPECT_TRUE(r.err.contains(QStringLiteral("broken.jpg"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("readme.txt")));  // not an image type: never considered
+    EXPECT_TRUE(r.err.contains(QStringLiteral("1 pages, 3 images, 1 skipped"))) << r.err.toStdString();
+}
+
+TEST_F(CliRun, ExistingSheetIsKeptUnlessOverwriteIsGiven)
+{
+    const QStringList args = {"-q", "-o", out(), "-n", "S", photos.filePath("IMG_1.jpeg")};
+    ASSERT_EQ(orlinSheet(args).exitCode, 0);
+    QFile marker(out("S/index1.jpg"));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("mine");
+    marker.close();
+
+    const ToolRun refused = orlinSheet(args);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("--overwrite"))) << refused.err.toStdString();
+    EXPECT_EQ(orlin::test::readFile(out("S/index1.jpg")), QByteArray("mine"));
+
+    EXPECT_EQ(orlinSheet(QStringList{"--overwrite"} + args).exitCode, 0);
+    EXPECT_NE(orlin::test::readFile(out("S/index1.jpg")), QByteArray("mine"));
+    // BMP pages are another format: the JPEG sheet does not stop them.
+    EXPECT_EQ(orlinSheet(QStringList{"--format", "bmp"} + args).exitCode, 0);
+    EXPECT_TRUE(QFile::exists(out("S/index1.bmp")));
+}
+
+TEST_F(CliRun, ExitStatusTellsUsageFromRunFailures)
+{
+    const ToolRun usage = orlinSheet({"--columns", "x", "-o", out(), "-n", "S", photos.path()});
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_TRUE(usage.err.startsWith(QStringLiteral("orlin-sheet: --columns")));
+    EXPECT_EQ(usage.err.count(QLatin1Char('\n')), 1);
+
+    const ToolRun nothing = orlinSheet({"-o", out(), "-n", "S", photos.filePath("broken.jpg")});
+    EXPECT_EQ(nothing.exitCode, 1);
+
+    // A file where the output folder should be: nothing can be written.
+    writeFile(output.path(), "blocker", "x");
+    const ToolRun blocked = orlinSheet({"-o", out("blocker"), "-n", "S", photos.path()});
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_TRUE(blocked.err.contains(QStringLiteral("blocker"))) << blocked.err.toStdString();
+
+    const ToolRun help = orlinSheet({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: orlin-sheet")));
+}
+
+TEST_F(CliRun, ExifOrientationStandsPortraitsUpright)
+{
+    const QByteArray plain = orlin::imageio::encodeJpeg(gradientImage(300, 200), 90);
+    const struct {
+        int orientation;  // 0: no EXIF block at all
+        bool turned;
+    } cases[] = {{0, false}, {1, false}, {3, false}, {6, true}, {8, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.orientation);
+        QTemporaryDir dir;
+        const QString file = writeFile(dir.path(), "p.jpg", c.orientation ? withOrientation(plain, c.orientation) : plain);
+        const QString sheet = QStringLiteral("o%1").arg(c.orientation);
+        ASSERT_EQ(orlinSheet({"-q", "--format", "bmp", "--cell", "100", "-o", out(), "-n", sheet, file}).exitCode, 0);
+        // A 300 x 200 image fits 98 x 65; turned a quarter it is 65 x 98. The
+        // cell's fill shows left of a turned thumbnail at mid-height.
+        const QImage page(out(sheet + "/index1.bmp"));
+        ASSERT_FALSE(page.isNull());
+        const QRect cell(10, page.height() - 10 - 130, 100, 100);
+        const QRgb leftOfCentre = page.pixel(cell.left() + 10, cell.top() + 50);
+        const QRgb cellColour = qRgb(0, 171, 253);
+        EXPECT_EQ(leftOfCentre == cellColour, c.turned);
+    }
+}
