@@ -32,7 +32,8 @@ struct SheetJobCallbacks {
     // Before image index (0-based) is made: the overall percent, Round((i + 1)
     // x 100 / count) with 100 shown as 99.
     std::function<void(int index, int overallPercent)> imageStarted;
-    // Progress within the current image, 0..100.
+    // Progress within the current image, 0..100; repeated at least every
+    // 40 ms while the image is still decoding on another thread.
     std::function<void(int percent)> imageProgress;
     // After page (1-based) has been written to path.
     std::function<void(int page, const QString &path)> pageWritten;

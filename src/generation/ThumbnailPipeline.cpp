@@ -53,13 +53,13 @@ Thumbnail ThumbnailPipeline::take(int index, const imageio::ProgressFn &progress
     submitUpTo(index + lookahead_);
 
     Slot *slot = slots_[size_t(index)].get();
-    int reported = -1;
     std::unique_lock lock(mutex_);
+    // The caller hears from us at least every 40 ms while it waits, even
+    // when the percent has not moved: a window keeps itself alive on it.
     while (!slot->done) {
         ready_.wait_for(lock, std::chrono::milliseconds(40));
-        const int percent = slot->percent.load(std::memory_order_relaxed);
-        if (progress && percent != reported && !slot->done) {
-            reported = percent;
+        if (progress && !slot->done) {
+            const int percent = slot->percent.load(std::memory_order_relaxed);
             lock.unlock();
             progress(percent);
             lock.lock();

@@ -31,7 +31,7 @@ public:
 
     // The thumbnail of request index. Take each index once, in increasing
     // order. While it waits, progress gets the decode progress of that
-    // image, on the calling thread.
+    // image on the calling thread, at least every 40 ms.
     Thumbnail take(int index, const imageio::ProgressFn &progress);
 
 private:

@@ -1,12 +1,27 @@
-// The desktop program. Its window comes next; until then it points the user
-// at the command-line tool, which runs the same engine.
+// Orlin Contact Sheet, the desktop program.
 
-#include <cstdio>
+#include "OrlinApplication.h"
+#include "TfrmMain.h"
+#include "about/TfrmAbout.h"
+#include "localization/TfrmTranslate.h"
+#include "options/TfrmOptions.h"
+#include "preview/TfrmPreview.h"
 
-int main()
+int main(int argc, char **argv)
 {
-    std::fputs("Orlin Contact Sheet: the desktop window is not built yet.\n"
-               "Make contact sheets with orlin-sheet (orlin-sheet --help).\n",
-               stderr);
-    return 0;
+    orlin::OrlinApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orlin Contact Sheet"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The windows are made once, in this order, and only shown and hidden
+    // afterwards; the main window first.
+    orlin::TfrmMain main;
+    orlin::TfrmOptions options(&main);
+    orlin::TfrmAbout about(&main);
+    orlin::TfrmTranslate translate(&main);
+    orlin::TfrmPreview preview(&main);
+    QObject::connect(&main, &orlin::TfrmMain::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+
+    main.show();
+    return QApplication::exec();
 }
