@@ -11,8 +11,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # image libraries
   libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev libopenjp2-7-dev
-  # tests: GoogleTest, a real X server for the window smoke test
-  libgtest-dev xvfb xauth
+  # tests: GoogleTest; a real X server, a key sender and a screenshot tool for the window smoke test
+  libgtest-dev xvfb xauth xdotool imagemagick
   # fonts the pages are drawn in: a metric twin of Arial, and a sans fallback
   fonts-liberation2 fonts-dejavu-core
 )
