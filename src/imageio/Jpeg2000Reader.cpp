@@ -14,26 +14,6 @@ namespace orlin::imageio::detail {
 
 namespace {
 
-#ifdef _WIN32
-int seekFile(std::FILE *f, qint64 offset, int whence)
-{
-    return _fseeki64(f, offset, whence);
-}
-qint64 tellFile(std::FILE *f)
-{
-    return _ftelli64(f);
-}
-#else
-int seekFile(std::FILE *f, qint64 offset, int whence)
-{
-    return fseeko(f, off_t(offset), whence);
-}
-qint64 tellFile(std::FILE *f)
-{
-    return ftello(f);
-}
-#endif
-
 // The codec is chosen by content: a JP2 box file starts with its signature
 // box, a raw codestream with the SOC and SIZ markers.
 enum class Container { Unknown, Jp2, Codestream };

@@ -19,6 +19,26 @@ FilePtr openFile(const QString &path, const char *mode)
 #endif
 }
 
+#ifdef _WIN32
+int seekFile(std::FILE *f, qint64 offset, int whence)
+{
+    return _fseeki64(f, offset, whence);
+}
+qint64 tellFile(std::FILE *f)
+{
+    return _ftelli64(f);
+}
+#else
+int seekFile(std::FILE *f, qint64 offset, int whence)
+{
+    return fseeko(f, off_t(offset), whence);
+}
+qint64 tellFile(std::FILE *f)
+{
+    return ftello(f);
+}
+#endif
+
 QImage allocateImage(int width, int height, QImage::Format format, QRgb background)
 {
     if (width <= 0 || height <= 0 || qint64(width) * height > kMaxImagePixels)

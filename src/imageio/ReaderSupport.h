@@ -18,6 +18,10 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // Opens a file for binary reading or writing ("rb", "wb") by its Unicode path.
 FilePtr openFile(const QString &path, const char *mode);
 
+// 64-bit seek and tell on a FILE*, for files past 2 GB on every platform.
+int seekFile(std::FILE *f, qint64 offset, int whence);
+qint64 tellFile(std::FILE *f);
+
 // A QImage of the given size and format filled with background, or a null
 // image when the size is not positive or exceeds kMaxImagePixels, or when
 // memory runs out.

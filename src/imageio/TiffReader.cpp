@@ -22,26 +22,6 @@ struct TiffSource {
     QString firstError;
 };
 
-#ifdef _WIN32
-int seekFile(std::FILE *f, qint64 offset, int whence)
-{
-    return _fseeki64(f, offset, whence);
-}
-qint64 tellFile(std::FILE *f)
-{
-    return _ftelli64(f);
-}
-#else
-int seekFile(std::FILE *f, qint64 offset, int whence)
-{
-    return fseeko(f, off_t(offset), whence);
-}
-qint64 tellFile(std::FILE *f)
-{
-    return ftello(f);
-}
-#endif
-
 tmsize_t readProc(thandle_t handle, void *buffer, tmsize_t size)
 {
     auto *source = static_cast<TiffSource *>(handle);

@@ -2,6 +2,7 @@
 // so that the extension dispatch is part of every case.
 
 #include "ImageLoader.h"
+#include "support/PixelProbes.h"
 #include "support/TestImages.h"
 
 #include <QTemporaryDir>
@@ -20,6 +21,9 @@ using orlin::imageio::LoadOptions;
 using orlin::imageio::LoadResult;
 using orlin::imageio::LoadStatus;
 using orlin::imageio::loadImage;
+using orlin::test::expectPixels;
+using orlin::test::loadBytes;
+using orlin::test::Probe;
 
 constexpr QRgb kBackground = qRgb(1, 2, 3);
 constexpr QRgb kRed = qRgb(255, 0, 0);
@@ -119,32 +123,6 @@ QByteArray buildBmp(const BmpParts &p)
     put32(file, 0);
     put32(file, quint32(14 + bitsOffset));
     return file + dib;
-}
-
-struct Probe {
-    int x;
-    int y;
-    QRgb colour;
-};
-
-std::string hex(QRgb c)
-{
-    return QString::number(c, 16).rightJustified(8, QLatin1Char('0')).toStdString();
-}
-
-void expectPixels(const QImage &image, const std::vector<Probe> &probes)
-{
-    for (const Probe &p : probes) {
-        SCOPED_TRACE(testing::Message() << "pixel " << p.x << "," << p.y);
-        ASSERT_TRUE(image.valid(p.x, p.y));
-        EXPECT_EQ(hex(image.pixel(p.x, p.y)), hex(p.colour));
-    }
-}
-
-LoadResult loadBytes(const QTemporaryDir &dir, const char *name, const QByteArray &data,
-                     const LoadOptions &options = {})
-{
-    return loadImage(orlin::test::writeFile(dir.path(), QString::fromLatin1(name), data), options);
 }
 
 LoadOptions withBackground()
