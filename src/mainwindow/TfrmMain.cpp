@@ -55,6 +55,17 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::FormCreate()
 {
     mutex_ = std::make_unique<NamedMutex>(QStringLiteral("OrlinINDX"));
+    LV2Index = -1;
+    // The message strings hold English until the first SetLanguage.
+    msgRotation = englishText("msgRotation");
+    msgFileOf = englishText("msgFileOf");
+    msgAlbumExist = englishText("msgAlbumExist");
+    msgCouldNotWrite = englishText("msgCouldNotWrite");
+    msgESC = englishText("msgESC");
+    msgAlbumCreated = englishText("msgAlbumCreated");
+    msgSelectDir = englishText("msgSelectDir");
+    PopUp1 = new QMenu(this);
+    PopUp1->setObjectName(QStringLiteral("PopUp1"));
     // The window can be enlarged but never made smaller than designed.
     setMinimumSize(kDesignedClientWidth, kDesignedClientHeight);
     setWindowTitle(englishText("msg_PrName"));
@@ -91,6 +102,9 @@ void TfrmMain::wireControls()
     c_.EAlbName->installEventFilter(this);
     // Esc anywhere in the window: seen before any control gets it.
     qApp->installEventFilter(this);
+    wireBrowse();
+    wireSelection();
+    wireLanguage();
 }
 
 void TfrmMain::setSelection(std::vector<SelectionEntry> entries)
@@ -145,7 +159,7 @@ void TfrmMain::mnuExitClick()
 
 void TfrmMain::btnDirClick()
 {
-    const QString chosen = prompts_->chooseFolder(this, runMessage("msgSelectDir"), c_.EAlbDir->text());
+    const QString chosen = prompts_->chooseFolder(this, msgSelectDir, c_.EAlbDir->text());
     if (!chosen.isEmpty())
         c_.EAlbDir->setText(QDir::toNativeSeparators(chosen));
 }
@@ -164,9 +178,21 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     emit closed();
 }
 
-QString TfrmMain::runMessage(const char *key) const
+QString TfrmMain::positionText(int index, int count) const
 {
-    return englishText(key);
+    return msgFileOf + QStringLiteral(": ") + QString::number(index + 1) + QLatin1Char('/') + QString::number(count);
+}
+
+void TfrmMain::attachPopUp(QWidget *list, int tag)
+{
+    popUpOwner_ = list;
+    PopUp1Tag = tag;
+}
+
+void TfrmMain::detachPopUp()
+{
+    popUpOwner_ = nullptr;
+    PopUp1Tag = 0;
 }
 
 }  // namespace orlin

@@ -2,8 +2,13 @@
 
 // The main window: owns the settings, the selection list and the controls
 // of the whole workflow, and runs a contact sheet from the Start button.
-// Controls are built and placed by buildMainWindowControls(); the run's
-// handlers live in TfrmMainRun.cpp.
+// Controls are built and placed by buildMainWindowControls(). The handlers
+// are split by concern over several files:
+//   TfrmMain.cpp           creation, showing, keys, closing, folder button
+//   TfrmMainRun.cpp        the generation run
+//   TfrmMainBrowse.cpp     folder tree, file list, filters, find, previews
+//   TfrmMainSelection.cpp  the selection list, its buttons and rotations
+//   TfrmMainLanguage.cpp   texts from the built-in table or a language file
 
 #include "MainWindowControls.h"
 #include "UserPrompts.h"
@@ -11,10 +16,16 @@
 #include "platform/NamedMutex.h"
 #include "settings/SheetSettings.h"
 
+#include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <vector>
+
+class QLabel;
+class QMenu;
+class QToolButton;
 
 namespace orlin {
 
@@ -47,6 +58,83 @@ public:
     void btnDirClick();
     void mnuExitClick();
 
+    // --- Texts (TfrmMainLanguage.cpp) ---
+    // Writes every text of the windows: the English pass, then the language
+    // file of CurLangId when a language item carries one.
+    void SetLanguage();
+    // The value of key in the loaded language text; the key itself when no
+    // line has it or its value is empty.
+    QString Translate(const QString &key) const;
+
+    // One item of the Language submenu: the language it stands for (tag =
+    // primary language id) and the file found for it (empty until found).
+    struct LanguageItem {
+        QString name;
+        QString caption;
+        int tag = 0;
+        bool visible = true;
+        QString filePath;
+    };
+    std::vector<LanguageItem> languageItems;
+
+    int CurLangId = 9;  // primary language id of the interface language; 9 = English
+    int SysLangId = 9;  // the system's, as seen at start
+    QStringList TxtFile;  // lines of the language file last loaded, comments and empty lines removed
+
+    // Message strings other handlers build texts from; SetLanguage writes them.
+    QString msgRotation, msgFileOf, msgAlbumExist, msgCouldNotWrite, msgESC, msgAlbumCreated, msgSelectDir;
+
+    // --- Source browsing (TfrmMainBrowse.cpp) ---
+    std::array<QString, 7> TypeMasks;  // masks of the type filter's items
+    int LV1Index = -1;                 // file selected last in the file list, -1 for none
+
+    void CB1Change(int index);
+    void FTreeChange(const QString &folder);
+    void LV1Populated();
+    void LV1SelectItem(int row, bool selected);
+    void E1Change(const QString &text);
+    void ChB1Click();
+    void ImPreview1IOProgress(int percent);
+    // Shows one file in a small preview pane (ImPreView1 or ImPreview2),
+    // fitted to the pane and turned counter-clockwise by rotation degrees;
+    // an empty or missing path empties the pane. Loads off the interface
+    // thread and reports progress to the pane's progress handler.
+    void ShowPreview(QLabel *pane, const QString &path, int rotation);
+
+    // The folder the file list shows; selecting one selects it in the tree.
+    QString sourceFolder() const;
+    void setSourceFolder(const QString &folder);
+    // The file list's items in list order.
+    int lv1Count() const;
+    QString lv1Text(int row) const;   // the name as shown
+    QString lv1Path(int row) const;   // full path; empty for an item without one
+    bool lv1IsSelected(int row) const;
+    int lv1SelectedCount() const;
+
+    // --- Selection list (TfrmMainSelection.cpp) ---
+    int LV2Index = -1;  // entry selected last, -1 for none
+
+    void btnAddClick();
+    void btnAddAllClick();
+    void JamDropFiles1Drop(const QStringList &names);
+    // The one adding routine behind Add, Add all and drops.
+    void addCandidates(const QStringList &candidates, bool single);
+    void btnRemoveClick();
+    void btnRemoveAllClick();
+    void R1Click(QToolButton *button);
+    void LV2SelectItem(int row, bool selected);
+    void CheckList();
+    void ChB2Click();
+    void ImPreview2IOProgress(int percent);
+
+    // The lists' right-click menu, attached to at most one list; its tag
+    // says which (1 = file list, 2 = selection list, 0 = neither).
+    QMenu *PopUp1 = nullptr;
+    int PopUp1Tag = 0;
+    QWidget *popUpAttachedTo() const { return popUpOwner_; }
+    void attachPopUp(QWidget *list, int tag);
+    void detachPopUp();
+
 signals:
     // The window has closed (the program ends).
     void closed();
@@ -63,9 +151,12 @@ private:
     void FormCreate();
     void FormShow();
     void wireControls();
+    void wireBrowse();      // TfrmMainBrowse.cpp
+    void wireSelection();   // TfrmMainSelection.cpp
+    void wireLanguage();    // TfrmMainLanguage.cpp
+    QString positionText(int index, int count) const;  // "File: 3/12"
     void lockForRun();
     void unlockAfterRun();
-    QString runMessage(const char *key) const;
 
     MainWindowControls c_;
     SheetSettings settings_;
@@ -83,6 +174,7 @@ private:
         bool enabled;
     };
     std::vector<SavedEnabled> savedStates_;
+    QWidget *popUpOwner_ = nullptr;
 };
 
 }  // namespace orlin

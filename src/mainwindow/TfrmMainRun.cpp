@@ -50,7 +50,7 @@ void TfrmMain::btnStartClick()
 
     const QString firstPage = SheetFolder + QStringLiteral("index1") + extension;
     if (QFileInfo::exists(firstPage)) {
-        QString question = runMessage("msgAlbumExist");
+        QString question = msgAlbumExist;
         question.replace(QLatin1String("%f1"), c_.EAlbName->text(), Qt::CaseInsensitive);
         if (!prompts_->askYesNo(this, question)) {
             if (c_.EAlbName->isEnabled() && c_.EAlbName->isVisible())
@@ -62,7 +62,7 @@ void TfrmMain::btnStartClick()
     createSingleLevel(SheetFolder);
     QString error;
     if (!proveWritable(SheetFolder, &error)) {
-        prompts_->showError(this, runMessage("msgCouldNotWrite"));
+        prompts_->showError(this, msgCouldNotWrite);
         return;
     }
 
@@ -95,7 +95,7 @@ void TfrmMain::btnStartClick()
     switch (result.outcome) {
     case SheetOutcome::Completed:
         if (!closeAfterRun_) {
-            prompts_->showInformation(this, runMessage("msgAlbumCreated"));
+            prompts_->showInformation(this, msgAlbumCreated);
             if (settings_.OpenAfter && QFileInfo::exists(firstPage))
                 prompts_->openDocument(firstPage);
         }
@@ -106,7 +106,7 @@ void TfrmMain::btnStartClick()
     case SheetOutcome::Failed:
         // A page that cannot be written ends the run with the folder
         // message, and the window is usable again.
-        prompts_->showError(this, runMessage("msgCouldNotWrite"));
+        prompts_->showError(this, msgCouldNotWrite);
         break;
     }
 
@@ -118,7 +118,7 @@ void TfrmMain::btnStartClick()
 
 void TfrmMain::lockForRun()
 {
-    c_.RzP6->setText(runMessage("msgESC"));
+    c_.RzP6->setText(msgESC);
     savedStates_.clear();
     for (QWidget *w : std::initializer_list<QWidget *>{c_.R1, c_.R2, c_.R3, c_.R4, c_.btnAdd, c_.btnAddAll,
                                                        c_.btnRemove, c_.btnRemoveAll})
