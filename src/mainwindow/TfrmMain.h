@@ -29,6 +29,14 @@ class QToolButton;
 
 namespace orlin {
 
+// Private state of each concern, defined in its own file.
+struct BrowseState;
+struct SelectionState;
+struct LanguageState;
+struct BrowseStateDeleter { void operator()(BrowseState *) const; };
+struct SelectionStateDeleter { void operator()(SelectionState *) const; };
+struct LanguageStateDeleter { void operator()(LanguageState *) const; };
+
 class TfrmMain : public QWidget {
     Q_OBJECT
 public:
@@ -175,6 +183,11 @@ private:
     };
     std::vector<SavedEnabled> savedStates_;
     QWidget *popUpOwner_ = nullptr;
+
+    // Each concern keeps its own state here (models, loaders, filters).
+    std::unique_ptr<BrowseState, BrowseStateDeleter> browse_;
+    std::unique_ptr<SelectionState, SelectionStateDeleter> selectionState_;
+    std::unique_ptr<LanguageState, LanguageStateDeleter> language_;
 };
 
 }  // namespace orlin

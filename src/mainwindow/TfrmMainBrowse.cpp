@@ -5,6 +5,9 @@
 
 namespace orlin {
 
+struct BrowseState {};
+void BrowseStateDeleter::operator()(BrowseState *p) const { delete p; }
+
 void TfrmMain::wireBrowse() {}
 void TfrmMain::CB1Change(int) {}
 void TfrmMain::FTreeChange(const QString &) {}

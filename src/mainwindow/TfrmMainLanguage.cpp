@@ -4,6 +4,9 @@
 
 namespace orlin {
 
+struct LanguageState {};
+void LanguageStateDeleter::operator()(LanguageState *p) const { delete p; }
+
 void TfrmMain::wireLanguage() {}
 void TfrmMain::SetLanguage() {}
 QString TfrmMain::Translate(const QString &key) const { return key; }

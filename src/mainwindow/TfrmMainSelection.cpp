@@ -5,6 +5,9 @@
 
 namespace orlin {
 
+struct SelectionState {};
+void SelectionStateDeleter::operator()(SelectionState *p) const { delete p; }
+
 void TfrmMain::wireSelection() {}
 void TfrmMain::btnAddClick() {}
 void TfrmMain::btnAddAllClick() {}
