@@ -27,11 +27,6 @@ bool isSeparatorKey(const QKeyEvent *key)
     return key->text() == QLatin1String("/") || key->text() == QLatin1String("\\");
 }
 
-QString defaultOutputFolder()
-{
-    return QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/Albums_INDX/"));
-}
-
 }  // namespace
 
 TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent), prompts_(std::make_unique<UserPrompts>())
@@ -48,6 +43,9 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent), prompts_(std::make_unique
     c_ = buildMainWindowControls(this);
     FormCreate();
     wireControls();
+    // Last of the creation, once every concern is wired: the stored
+    // settings, bounds, folders and name.
+    Readini();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -70,11 +68,6 @@ void TfrmMain::FormCreate()
     setMinimumSize(kDesignedClientWidth, kDesignedClientHeight);
     setWindowTitle(englishText("msg_PrName"));
 
-    // Until the settings are stored between runs, every start is a first
-    // start: the default folder and name.
-    c_.EAlbDir->setText(defaultOutputFolder());
-    createSingleLevel(c_.EAlbDir->text());
-    c_.EAlbName->setText(QStringLiteral("IndxSet1"));
 }
 
 void TfrmMain::FormShow()
@@ -174,6 +167,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    Writeini();
     QWidget::closeEvent(event);
     emit closed();
 }

@@ -9,6 +9,7 @@
 //   TfrmMainBrowse.cpp     folder tree, file list, filters, find, previews
 //   TfrmMainSelection.cpp  the selection list, its buttons and rotations
 //   TfrmMainLanguage.cpp   texts from the built-in table or a language file
+//   TfrmMainSettings.cpp   loading and storing the settings between runs
 
 #include "MainWindowControls.h"
 #include "UserPrompts.h"
@@ -59,6 +60,15 @@ public:
     // The folder of the contact sheet of the last run, with a trailing separator.
     const QString &sheetFolder() const { return SheetFolder; }
     bool isRunning() const;
+
+    // --- Settings between runs (TfrmMainSettings.cpp) ---
+    // Loads the settings, window bounds, folders and name from the user's
+    // store; any failed read gives the defaults of a first start.
+    void Readini();
+    // Stores them; a failure beeps and changes nothing else.
+    void Writeini();
+    // Preview window bounds, kept from its closing to its next showing.
+    int L2 = 0, T2 = 0, W2 = 0, H2 = 0;
 
     // Handlers named as the controls they serve.
     void btnStartClick();
@@ -162,6 +172,7 @@ private:
     void wireBrowse();      // TfrmMainBrowse.cpp
     void wireSelection();   // TfrmMainSelection.cpp
     void wireLanguage();    // TfrmMainLanguage.cpp
+    void applyDefaultBounds();
     QString positionText(int index, int count) const;  // "File: 3/12"
     void lockForRun();
     void unlockAfterRun();

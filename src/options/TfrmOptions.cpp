@@ -11,4 +11,9 @@ TfrmOptions::TfrmOptions(QWidget *parent) : QDialog(parent)
     setWindowTitle(englishText("msgSettings"));
 }
 
+bool TfrmOptions::edit(SheetSettings &)
+{
+    return false;
+}
+
 }  // namespace orlin

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -83,9 +84,13 @@ protected:
 
 }  // namespace
 
-TEST_F(MainWindow, StartsAtItsDesignedSizeAndCannotShrink)
+TEST_F(MainWindow, StartsAtItsDefaultSizeAndCannotShrinkBelowTheDesign)
 {
-    EXPECT_EQ(window.size(), QSize(746, 553));
+    // A first start: 200 pixels narrower and lower than the screen, but
+    // never smaller than designed.
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    EXPECT_EQ(window.size(), QSize(std::max(746, screen.width() - 200), std::max(553, screen.height() - 200)));
+    EXPECT_EQ(window.pos(), QPoint(100, 100));
     EXPECT_EQ(window.minimumSize(), QSize(746, 553));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Orlin - Contact Sheet Maker"));
     EXPECT_TRUE(NamedMutex::exists(QStringLiteral("OrlinINDX")));

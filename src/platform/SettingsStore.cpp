@@ -1,0 +1,227 @@
+#include "SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace orlin {
+
+namespace {
+
+const QString kFileName = QStringLiteral("Tarnwick/OrlinIndx.reg");
+
+QString escaped(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            out += QLatin1Char('\\');
+        if (c == QLatin1Char('\n')) {
+            out += QStringLiteral("\\n");
+            continue;
+        }
+        if (c == QLatin1Char('\r')) {
+            out += QStringLiteral("\\r");
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+// Reads a quoted string starting at text[pos] == '"'; pos ends after the
+// closing quote. False when it is not properly closed.
+bool readQuoted(const QString &text, qsizetype &pos, QString *out)
+{
+    if (pos >= text.size() || text[pos] != QLatin1Char('"'))
+        return false;
+    ++pos;
+    out->clear();
+    while (pos < text.size()) {
+        const QChar c = text[pos++];
+        if (c == QLatin1Char('"'))
+            return true;
+        if (c == QLatin1Char('\\') && pos < text.size()) {
+            const QChar e = text[pos++];
+            *out += e == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : e == QLatin1Char('r') ? QChar(QLatin1Char('\r')) : e;
+            continue;
+        }
+        *out += c;
+    }
+    return false;
+}
+
+// Parses the file's text; values of other keys than ours are ignored.
+bool parse(const QString &text, QHash<QString, QVariant> *values)
+{
+    bool inOurKey = false;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1String("Windows Registry")))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            inOurKey = line == QLatin1Char('[') + SettingsStore::keyPath() + QLatin1Char(']');
+            continue;
+        }
+        if (!inOurKey)
+            continue;
+        qsizetype pos = 0;
+        QString name;
+        if (!readQuoted(line, pos, &name) || pos >= line.size() || line[pos] != QLatin1Char('='))
+            return false;
+        ++pos;
+        const QString rest = line.mid(pos);
+        if (rest.startsWith(QLatin1String("dword:"))) {
+            bool ok = false;
+            const uint v = rest.mid(6).toUInt(&ok, 16);
+            if (!ok || rest.size() - 6 > 8)
+                return false;
+            values->insert(name, QVariant::fromValue(qint32(v)));
+        } else {
+            QString value;
+            qsizetype p = 0;
+            if (!readQuoted(rest, p, &value) || p != rest.size())
+                return false;
+            values->insert(name, value);
+        }
+    }
+    return true;
+}
+
+QString serialise(const QHash<QString, QVariant> &values)
+{
+    QStringList names = values.keys();
+    std::sort(names.begin(), names.end());
+    QString out = QStringLiteral("; Orlin Contact Sheet settings\n[") + SettingsStore::keyPath() + QStringLiteral("]\n");
+    for (const QString &name : names) {
+        const QVariant &v = values[name];
+        out += QLatin1Char('"') + escaped(name) + QStringLiteral("\"=");
+        if (v.typeId() == QMetaType::Int)
+            out += QStringLiteral("dword:%1").arg(quint32(v.toInt()), 8, 16, QLatin1Char('0'));
+        else
+            out += QLatin1Char('"') + escaped(v.toString()) + QLatin1Char('"');
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+bool readFile(const QString &path, QHash<QString, QVariant> *values)
+{
+    values->clear();
+    if (!QFileInfo::exists(path))
+        return true;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return parse(QString::fromUtf8(f.readAll()), values);
+}
+
+}  // namespace
+
+QString SettingsStore::filePath(Hive hive)
+{
+    if (hive == Hive::CurrentUser)
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(kFileName);
+    // The system-wide configuration folder: the last of the standard ones
+    // (/etc/xdg on Linux).
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    return QDir(folders.isEmpty() ? QStringLiteral("/etc/xdg") : folders.last()).filePath(kFileName);
+}
+
+SettingsStore::SettingsStore(QString filePath) : path_(std::move(filePath)) {}
+
+bool SettingsStore::open()
+{
+    written_.clear();
+    removed_.clear();
+    return readFile(path_, &values_);
+}
+
+SettingsStore::Read SettingsStore::readInt(const QString &name, qint32 *value) const
+{
+    const auto it = values_.constFind(name);
+    if (it == values_.constEnd())
+        return Read::Missing;
+    if (it->typeId() != QMetaType::Int)
+        return Read::WrongType;
+    *value = it->toInt();
+    return Read::Ok;
+}
+
+SettingsStore::Read SettingsStore::readString(const QString &name, QString *value) const
+{
+    const auto it = values_.constFind(name);
+    if (it == values_.constEnd())
+        return Read::Missing;
+    if (it->typeId() != QMetaType::QString)
+        return Read::WrongType;
+    *value = it->toString();
+    return Read::Ok;
+}
+
+void SettingsStore::writeInt(const QString &name, qint32 value)
+{
+    values_.insert(name, QVariant::fromValue(value));
+    written_.insert(name, QVariant::fromValue(value));
+    removed_.removeAll(name);
+}
+
+void SettingsStore::writeString(const QString &name, const QString &value)
+{
+    values_.insert(name, value);
+    written_.insert(name, value);
+    removed_.removeAll(name);
+}
+
+void SettingsStore::remove(const QString &name)
+{
+    values_.remove(name);
+    written_.remove(name);
+    removed_.push_back(name);
+}
+
+bool SettingsStore::save(QString *error)
+{
+    const QFileInfo info(path_);
+    if (!QDir().mkpath(info.absolutePath())) {
+        if (error)
+            *error = QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
+        return false;
+    }
+    QLockFile lock(path_ + QStringLiteral(".lock"));
+    lock.setStaleLockTime(10000);
+    if (!lock.tryLock(5000)) {
+        if (error)
+            *error = QStringLiteral("the settings are locked by another program");
+        return false;
+    }
+    // What is on disk now, with this store's changes on top.
+    QHash<QString, QVariant> merged;
+    if (!readFile(path_, &merged))
+        merged.clear();  // an unreadable file is replaced by a sound one
+    for (auto it = written_.constBegin(); it != written_.constEnd(); ++it)
+        merged.insert(it.key(), it.value());
+    for (const QString &name : std::as_const(removed_))
+        merged.remove(name);
+
+    QSaveFile file(path_);
+    const QByteArray bytes = serialise(merged).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    values_ = merged;
+    written_.clear();
+    removed_.clear();
+    return true;
+}
+
+}  // namespace orlin

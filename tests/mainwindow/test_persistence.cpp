@@ -1,0 +1,142 @@
+// The main window's settings between runs: a first start, damaged stores,
+// and a close and restart that bring every value back.
+
+#include "TestImages.h"
+#include "mainwindow/TfrmMain.h"
+#include "platform/SettingsStore.h"
+#include "settings/SettingsPersistence.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace orlin;
+
+namespace {
+
+// Each test gets its own configuration folder and home folder.
+class Persistence : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        oldHome = qgetenv("HOME");
+        oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    }
+    void TearDown() override
+    {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    }
+    QString defaultOutput() const { return QDir::toNativeSeparators(home.path() + "/Albums_INDX/"); }
+
+    void store(const StoredState &state, void (*damage)(SettingsStore &) = nullptr)
+    {
+        SettingsStore s(SettingsStore::filePath(SettingsStore::Hive::CurrentUser));
+        s.open();
+        writeStoredState(s, state);
+        if (damage)
+            damage(s);
+        ASSERT_TRUE(s.save());
+    }
+
+    QTemporaryDir home;
+    QByteArray oldHome, oldConfig;
+};
+
+}  // namespace
+
+TEST_F(Persistence, FirstStartTakesTheDefaultsAndMakesTheOutputFolder)
+{
+    TfrmMain window;
+    EXPECT_EQ(window.settings(), SheetSettings());
+    EXPECT_EQ(window.controls().EAlbDir->text(), defaultOutput());
+    EXPECT_TRUE(QFileInfo(defaultOutput()).isDir());
+    EXPECT_EQ(window.controls().EAlbName->text(), QStringLiteral("IndxSet1"));
+    EXPECT_EQ(window.pos(), QPoint(100, 100));
+    EXPECT_EQ(window.L2 + window.T2 + window.W2 + window.H2, 0);
+}
+
+TEST_F(Persistence, DamagedStoresFallBackAsDesigned)
+{
+    StoredState saved;
+    saved.settings.JPEG_Q = 55;
+    saved.settings.ColumnsNr = 3;
+    saved.W = 800;
+    saved.H = 600;
+    saved.OutputFolder = home.filePath("out");
+    QDir().mkpath(saved.OutputFolder);
+    saved.AlbumFolder = QStringLiteral("Kept");
+
+    {  // lacking only AlbumFolder: everything else kept, the name empty
+        store(saved, [](SettingsStore &s) { s.remove("AlbumFolder"); });
+        TfrmMain window;
+        EXPECT_EQ(window.settings().JPEG_Q, 55);
+        EXPECT_EQ(window.controls().EAlbDir->text(), saved.OutputFolder);
+        EXPECT_TRUE(window.controls().EAlbName->text().isEmpty());
+    }
+    {  // lacking only RowsNr: every stored value lost to the defaults
+        store(saved, [](SettingsStore &s) { s.remove("RowsNr"); });
+        TfrmMain window;
+        EXPECT_EQ(window.settings(), SheetSettings());
+        EXPECT_EQ(window.controls().EAlbName->text(), QStringLiteral("IndxSet1"));
+    }
+    {  // a vanished output folder: the default one, made; the rest stays
+        StoredState gone = saved;
+        gone.OutputFolder = home.filePath("vanished");
+        store(gone);
+        TfrmMain window;
+        EXPECT_EQ(window.controls().EAlbDir->text(), defaultOutput());
+        EXPECT_TRUE(QFileInfo(defaultOutput()).isDir());
+        EXPECT_EQ(window.settings().ColumnsNr, 3);
+        EXPECT_EQ(window.controls().EAlbName->text(), QStringLiteral("Kept"));
+    }
+    {  // values out of range from a hand-edited store are held to the ranges
+        StoredState wild = saved;
+        wild.settings.MaxTh = 0;
+        wild.settings.Fixed = 9;
+        store(wild);
+        TfrmMain window;
+        EXPECT_EQ(window.settings().MaxTh, 50);
+        EXPECT_EQ(window.settings().Fixed, 2);
+    }
+}
+
+TEST_F(Persistence, CloseAndRestartBringEverythingBack)
+{
+    SheetSettings changed;
+    changed.MaxTh = 210;
+    changed.Fixed = 1;
+    changed.IWidth = 1000;
+    changed.OutputFormat = 1;
+    changed.JPEG_Q = 42;
+    changed.Headline = QStringLiteral("$n — $p");
+    changed.FntName = QStringLiteral("DejaVu Serif");
+    changed.FntItalic = true;
+    changed.OpenAfter = false;
+    changed.CellCol = 0x010203;
+    const QString output = home.filePath("sheets");
+    QDir().mkpath(output);
+    {
+        TfrmMain window;
+        window.settings() = changed;
+        window.controls().EAlbDir->setText(output);
+        window.controls().EAlbName->setText(QStringLiteral("Summer"));
+        window.resize(900, 640);
+        window.move(40, 50);
+        window.L2 = 10;
+        window.W2 = 300;
+        window.show();
+        window.close();
+    }
+    TfrmMain again;
+    EXPECT_EQ(again.settings(), changed);
+    EXPECT_EQ(again.controls().EAlbDir->text(), output);
+    EXPECT_EQ(again.controls().EAlbName->text(), QStringLiteral("Summer"));
+    EXPECT_EQ(again.size(), QSize(900, 640));
+    EXPECT_EQ(again.L2, 10);
+    EXPECT_EQ(again.W2, 300);
+}
