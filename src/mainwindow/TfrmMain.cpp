@@ -3,6 +3,7 @@
 #include "AnchorLayout.h"
 #include "generation/SheetFolder.h"
 #include "localization/MessageTable.h"
+#include "options/TfrmOptions.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -72,6 +73,7 @@ void TfrmMain::FormCreate()
 
 void TfrmMain::FormShow()
 {
+    SetLanguage();
     CancelRequested = false;
     for (QToolButton *r : {c_.R1, c_.R2, c_.R3, c_.R4})
         r->setVisible(true);
@@ -91,6 +93,7 @@ void TfrmMain::wireControls()
     connect(c_.btnStart, &QPushButton::clicked, this, &TfrmMain::btnStartClick);
     connect(c_.btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
     connect(c_.btnDir, &QToolButton::clicked, this, &TfrmMain::btnDirClick);
+    connect(c_.btnAdv, &QPushButton::clicked, this, &TfrmMain::btnAdvClick);
     connect(c_.mnuExit, &QAction::triggered, this, &TfrmMain::mnuExitClick);
     c_.EAlbName->installEventFilter(this);
     // Esc anywhere in the window: seen before any control gets it.
@@ -143,6 +146,13 @@ void TfrmMain::btnCancelClick()
         CancelRequested = true;
     else
         close();
+}
+
+void TfrmMain::btnAdvClick()
+{
+    // The dialog edits a copy and writes it back only on OK.
+    if (options_)
+        options_->edit(settings_);
 }
 
 void TfrmMain::mnuExitClick()

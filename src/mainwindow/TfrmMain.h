@@ -31,6 +31,7 @@ class QToolButton;
 namespace orlin {
 
 // Private state of each concern, defined in its own file.
+class TfrmOptions;
 struct BrowseState;
 struct SelectionState;
 struct LanguageState;
@@ -54,6 +55,9 @@ public:
     const std::vector<SelectionEntry> &selection() const { return selection_; }
     void setSelection(std::vector<SelectionEntry> entries);
 
+    // The options dialog the Options button opens (made once at start).
+    void setOptionsDialog(TfrmOptions *dialog) { options_ = dialog; }
+
     // Replaces the questions, messages and system dialogs (tests answer them).
     void setPrompts(std::unique_ptr<UserPrompts> prompts);
 
@@ -74,6 +78,7 @@ public:
     void btnStartClick();
     void btnCancelClick();
     void btnDirClick();
+    void btnAdvClick();
     void mnuExitClick();
 
     // --- Texts (TfrmMainLanguage.cpp) ---
@@ -182,6 +187,7 @@ private:
     std::vector<SelectionEntry> selection_;
     std::unique_ptr<UserPrompts> prompts_;
     std::unique_ptr<NamedMutex> mutex_;
+    TfrmOptions *options_ = nullptr;
 
     // Run state.
     QString SheetFolder;

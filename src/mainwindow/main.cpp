@@ -20,6 +20,7 @@ int main(int argc, char **argv)
     orlin::TfrmAbout about(&main);
     orlin::TfrmTranslate translate(&main);
     orlin::TfrmPreview preview(&main);
+    main.setOptionsDialog(&options);
     QObject::connect(&main, &orlin::TfrmMain::closed, &app, &QApplication::quit, Qt::QueuedConnection);
 
     main.show();
