@@ -105,10 +105,13 @@ void TfrmMain::wireControls()
 
 void TfrmMain::setSelection(std::vector<SelectionEntry> entries)
 {
+    c_.LV2->clearSelection();
     selection_ = std::move(entries);
     c_.LV2->clear();
     for (const SelectionEntry &e : selection_)
         c_.LV2->addItem(e.path);
+    LV2Index = -1;
+    CheckList();
 }
 
 void TfrmMain::setPrompts(std::unique_ptr<UserPrompts> prompts)

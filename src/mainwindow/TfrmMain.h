@@ -51,7 +51,8 @@ public:
     SheetSettings &settings() { return settings_; }
     const SheetSettings &settings() const { return settings_; }
 
-    // The selection list, in list order.
+    // The selection list, in list order. setSelection replaces it whole,
+    // with nothing selected.
     const std::vector<SelectionEntry> &selection() const { return selection_; }
     void setSelection(std::vector<SelectionEntry> entries);
 

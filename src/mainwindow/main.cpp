@@ -3,6 +3,7 @@
 #include "OrlinApplication.h"
 #include "TfrmMain.h"
 #include "about/TfrmAbout.h"
+#include "localization/UiTexts.h"
 #include "localization/TfrmTranslate.h"
 #include "options/TfrmOptions.h"
 #include "preview/TfrmPreview.h"
@@ -21,6 +22,12 @@ int main(int argc, char **argv)
     orlin::TfrmTranslate translate(&main);
     orlin::TfrmPreview preview(&main);
     main.setOptionsDialog(&options);
+
+    // The other windows take their texts from the main window's, whenever
+    // the language is applied.
+    orlin::UiTexts &texts = orlin::uiTexts(main);
+    QObject::connect(&texts, &orlin::UiTexts::changed, &options,
+                     [&] { options.applyTexts([&](const char *key) { return texts.text(key); }); });
     QObject::connect(&main, &orlin::TfrmMain::closed, &app, &QApplication::quit, Qt::QueuedConnection);
 
     main.show();
