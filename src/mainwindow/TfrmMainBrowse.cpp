@@ -120,6 +120,9 @@ struct BrowseState {
     QFileSystemModel *folders = nullptr;  // the tree: folders only
     QFileSystemModel *files = nullptr;    // the list: files of one folder under the mask
     QString folder;                       // the folder the list shows
+    // A folder chosen by path whose place in the tree is still loading:
+    // the tree scrolls to it as its ancestors come in.
+    QString revealInTree;
     // The folder's listing has not come in yet: the list is not filled.
     bool awaitingListing = false;
     // Started whenever the list may have been filled anew; its timeout runs
@@ -206,6 +209,15 @@ void TfrmMain::wireBrowse()
         LV1Populated();
     });
 
+    connect(b.folders, &QFileSystemModel::directoryLoaded, this, [this](const QString &loaded) {
+        const QString target = browse_->revealInTree;
+        if (target.isEmpty() || !(target == loaded || target.startsWith(loaded)))
+            return;
+        const QModelIndex index = browse_->folders->index(target);
+        c_.FTree->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        if (QFileInfo(target).absolutePath() == QDir::cleanPath(loaded))
+            browse_->revealInTree.clear();  // its parent is listed: it stands in the tree
+    });
     connect(b.files, &QFileSystemModel::directoryLoaded, this, [this](const QString &path) {
         if (!browse_ || !browse_->awaitingListing)
             return;
@@ -420,9 +432,12 @@ void TfrmMain::setSourceFolder(const QString &folder)
         FTreeChange(path);  // a folder the tree does not show (hidden): the list follows anyway
         return;
     }
-    // The tree's current folder drives the list (FTreeChange).
+    // The tree's current folder drives the list (FTreeChange). The tree
+    // loads its folders as it goes, so the scroll is repeated as each
+    // ancestor's listing comes in.
     c_.FTree->setCurrentIndex(inTree);
     c_.FTree->scrollTo(inTree);
+    browse_->revealInTree = path;
     if (browse_->folder != path)
         FTreeChange(path);
 }

@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QFileSystemModel>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -223,6 +224,21 @@ TEST_F(Browsing, ChoosingAFolderInTheTreeShowsItInTheList)
     // Back in the parent, the folder just left is no file of the list.
     browseTo(folder.path());
     EXPECT_EQ(listed(), QStringList{"top.jpg"});
+}
+
+TEST_F(Browsing, FolderChosenByPathStandsOpenAndCurrentInTheTree)
+{
+    const QString deep = folder.filePath("a/b/c");
+    QDir().mkpath(deep);
+    browseTo(deep);
+    QAbstractItemModel *tree = c().FTree->model();
+    const QModelIndex current = c().FTree->currentIndex();
+    ASSERT_TRUE(current.isValid());
+    EXPECT_EQ(current.data(QFileSystemModel::FilePathRole).toString(), deep);
+    // Its ancestors are expanded once their listings have come in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c().FTree->isExpanded(current.parent()); }));
+    EXPECT_TRUE(c().FTree->isExpanded(current.parent().parent()));
+    EXPECT_EQ(tree->data(current.parent()).toString(), QStringLiteral("b"));
 }
 
 TEST_F(Browsing, FileWrittenToTheShownFolderAppearsAndRefillsTheList)
