@@ -3,12 +3,17 @@
 
 #include "TestImages.h"
 #include "mainwindow/TfrmMain.h"
+#include "options/TfrmOptions.h"
 #include "platform/SettingsStore.h"
 #include "settings/SettingsPersistence.h"
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -139,4 +144,32 @@ TEST_F(Persistence, CloseAndRestartBringEverythingBack)
     EXPECT_EQ(again.size(), QSize(900, 640));
     EXPECT_EQ(again.L2, 10);
     EXPECT_EQ(again.W2, 300);
+}
+
+TEST_F(Persistence, OptionsChangedInTheDialogSurviveARestart)
+{
+    {
+        TfrmMain window;
+        TfrmOptions options(&window);
+        window.setOptionsDialog(&options);
+        window.show();
+        // The user changes the header and the format, and confirms with OK.
+        QTimer::singleShot(0, &options, [&] {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&options));
+            auto *headline = options.findChild<QLineEdit *>(QStringLiteral("E_Headline"));
+            auto *bmp = options.findChild<QRadioButton *>(QStringLiteral("RB_BMP"));
+            auto *ok = options.findChild<QPushButton *>(QStringLiteral("btnOK"));
+            ASSERT_TRUE(headline && bmp && ok);
+            headline->setText(QStringLiteral("Changed $p"));
+            bmp->setChecked(true);
+            ok->click();
+        });
+        window.controls().btnAdv->click();
+        EXPECT_EQ(window.settings().Headline, QStringLiteral("Changed $p"));
+        EXPECT_EQ(window.settings().OutputFormat, 1);
+        window.close();
+    }
+    TfrmMain again;
+    EXPECT_EQ(again.settings().Headline, QStringLiteral("Changed $p"));
+    EXPECT_EQ(again.settings().OutputFormat, 1);
 }
