@@ -246,6 +246,10 @@ void TfrmOptions::buildOutputTab(QWidget *page)
 
 void TfrmOptions::applyTexts(const TextSource &text)
 {
+    // Texts from language files are shown as they are written: a value
+    // that looks like markup is not interpreted.
+    for (QLabel *label : findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     setWindowTitle(text("msgSettings"));
     btnCancel->setText(text("btnCancel"));
     PageControls->setTabText(0, text("msgThumbnails"));

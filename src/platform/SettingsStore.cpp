@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -125,8 +126,56 @@ bool readFile(const QString &path, QHash<QString, QVariant> *values)
 
 }  // namespace
 
+namespace {
+
+// On Windows the store is the registry key itself; QSettings reads a DWORD
+// as an integer and a REG_SZ as a string, and writes them back the same way.
+bool isRegistryPath(const QString &path)
+{
+    return path.startsWith(QLatin1String("HKEY_"));
+}
+
+bool readRegistry(const QString &path, QHash<QString, QVariant> *values)
+{
+    values->clear();
+    QSettings registry(path, QSettings::NativeFormat);
+    for (const QString &name : registry.childKeys()) {
+        const QVariant v = registry.value(name);
+        if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::UInt)
+            values->insert(name, QVariant::fromValue(qint32(v.toUInt())));
+        else if (v.typeId() == QMetaType::QString)
+            values->insert(name, v.toString());
+        else
+            values->insert(name, QVariant::fromValue(v.toByteArray()));  // another type: neither int nor string
+    }
+    return registry.status() == QSettings::NoError;
+}
+
+bool writeRegistry(const QString &path, const QHash<QString, QVariant> &written, const QStringList &removed,
+                   QString *error)
+{
+    QSettings registry(path, QSettings::NativeFormat);
+    for (auto it = written.constBegin(); it != written.constEnd(); ++it)
+        registry.setValue(it.key(), it.value());
+    for (const QString &name : removed)
+        registry.remove(name);
+    registry.sync();
+    if (registry.status() != QSettings::NoError) {
+        if (error)
+            *error = QStringLiteral("cannot write the registry key %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 QString SettingsStore::filePath(Hive hive)
 {
+#ifdef Q_OS_WIN
+    return (hive == Hive::CurrentUser ? QStringLiteral("HKEY_CURRENT_USER") : QStringLiteral("HKEY_LOCAL_MACHINE")) +
+           keyPath();
+#endif
     if (hive == Hive::CurrentUser)
         return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(kFileName);
     // The system-wide configuration folder: the last of the standard ones
@@ -141,6 +190,8 @@ bool SettingsStore::open()
 {
     written_.clear();
     removed_.clear();
+    if (isRegistryPath(path_))
+        return readRegistry(path_, &values_);
     return readFile(path_, &values_);
 }
 
@@ -189,6 +240,13 @@ void SettingsStore::remove(const QString &name)
 
 bool SettingsStore::save(QString *error)
 {
+    if (isRegistryPath(path_)) {
+        if (!writeRegistry(path_, written_, removed_, error))
+            return false;
+        written_.clear();
+        removed_.clear();
+        return true;
+    }
     const QFileInfo info(path_);
     if (!QDir().mkpath(info.absolutePath())) {
         if (error)

@@ -9,7 +9,8 @@
 //   "FntName"="Arial"
 //
 // The current user's store lives in the user's configuration folder
-// (XDG_CONFIG_HOME), the machine's in the system-wide one. Writes go to a
+// (XDG_CONFIG_HOME), the machine's in the system-wide one. On Windows the
+// store is the registry key of the hive itself (a path "HKEY_..."). Writes go to a
 // new file that then replaces the old one, so a crash or a full disk never
 // leaves half a file; a lock file keeps two copies of the program from
 // interleaving their read-modify-write.

@@ -6,6 +6,7 @@
 #include "generation/Rounding.h"
 #include "options/ColourSwatch.h"
 #include "options/NumberField.h"
+#include "localization/MessageTable.h"
 #include "options/TfrmOptions.h"
 
 #include <QApplication>
@@ -684,4 +685,16 @@ TEST_F(OptionsDialog, OkByMouseNormalisesTheFocusedFieldButItsAccessKeyDoesNot)
         EXPECT_TRUE(ok);
         EXPECT_EQ(s.IWidth, c.committed);
     }
+}
+
+TEST_F(OptionsDialog, TextsThatLookLikeMarkupAreShownAsWritten)
+{
+    dialog.applyTexts([](const char *key) {
+        return QString::fromLatin1(key) == QLatin1String("msgRows") ? QStringLiteral("<b>Rows</b>") : englishText(key);
+    });
+    auto *rows = dialog.findChild<QLabel *>(QStringLiteral("LRows"));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->text(), QStringLiteral("<b>Rows</b>"));
+    EXPECT_EQ(rows->textFormat(), Qt::PlainText);
+    dialog.applyTexts(englishText);
 }
