@@ -77,12 +77,12 @@ int runCli(const CliOptions &options, std::FILE *err, const std::atomic<bool> *c
         return ExitRunFailed;
     }
 
-    SheetJobSpec spec;
-    spec.settings = options.settings;
-    spec.sheetName = options.sheetName;
-    spec.sheetFolder = sheetFolder;
-    spec.entries = scan.entries;
-    spec.threads = options.threads;
+    SheetJobSpec job;
+    job.settings = options.settings;
+    job.sheetName = options.sheetName;
+    job.sheetFolder = sheetFolder;
+    job.entries = scan.entries;
+    job.threads = options.threads;
 
     ProgressBar bar(err, !options.quiet);
     const int count = int(scan.entries.size());
@@ -101,7 +101,7 @@ int runCli(const CliOptions &options, std::FILE *err, const std::atomic<bool> *c
         bar.update(std::min(count, page * options.settings.ColumnsNr * options.settings.RowsNr), count, page,
                    pageCount);
     };
-    const SheetJobResult result = runSheetJob(spec, callbacks);
+    const SheetJobResult result = runSheetJob(job, callbacks);
     bar.clear();
 
     for (const QString &s : scan.skipped)

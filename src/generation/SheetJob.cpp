@@ -11,32 +11,32 @@ namespace orlin {
 
 namespace {
 
-std::vector<ThumbnailRequest> thumbnailRequests(const SheetJobSpec &spec, const SheetSettings &settings)
+std::vector<ThumbnailRequest> thumbnailRequests(const SheetJobSpec &job, const SheetSettings &settings)
 {
     std::vector<ThumbnailRequest> requests;
-    requests.reserve(spec.entries.size());
-    for (const SelectionEntry &e : spec.entries)
+    requests.reserve(job.entries.size());
+    for (const SelectionEntry &e : job.entries)
         requests.push_back({e.path, settings.MaxTh, e.rotationDegrees(), toQRgb(settings.CellCol)});
     return requests;
 }
 
 }  // namespace
 
-SheetJobResult runSheetJob(const SheetJobSpec &spec, const SheetJobCallbacks &callbacks)
+SheetJobResult runSheetJob(const SheetJobSpec &job, const SheetJobCallbacks &callbacks)
 {
     SheetJobResult result;
-    const int count = int(spec.entries.size());
+    const int count = int(job.entries.size());
     if (count == 0)
         return result;
 
-    SheetSettings settings = spec.settings;
+    SheetSettings settings = job.settings;
     sanitize(settings);
-    const PageRenderer renderer(settings, spec.sheetName, count, spec.dpi > 0 ? spec.dpi : logicalDpi());
+    const PageRenderer renderer(settings, job.sheetName, count, job.dpi > 0 ? job.dpi : logicalDpi());
     const SheetGeometry &g = renderer.geometry();
     result.pageCount = g.pageCount;
 
-    const int threads = spec.threads > 0 ? spec.threads : std::max(1, QThread::idealThreadCount());
-    ThumbnailPipeline pipeline(thumbnailRequests(spec, settings), threads);
+    const int threads = job.threads > 0 ? job.threads : std::max(1, QThread::idealThreadCount());
+    ThumbnailPipeline pipeline(thumbnailRequests(job, settings), threads);
 
     for (int page = 1; page <= g.pageCount; ++page) {
         QImage image = renderer.beginPage(page);
@@ -63,7 +63,7 @@ SheetJobResult runSheetJob(const SheetJobSpec &spec, const SheetJobCallbacks &ca
             const Thumbnail thumbnail = pipeline.take(index, callbacks.imageProgress);
             if (thumbnail.isBlank())
                 ++result.blankImages;
-            renderer.drawCell(image, column, row, thumbnail.image, spec.entries[size_t(index)].fileName());
+            renderer.drawCell(image, column, row, thumbnail.image, job.entries[size_t(index)].fileName());
             ++result.imagesDrawn;
             if (cell % g.columns != 0) {
                 ++column;
@@ -74,7 +74,7 @@ SheetJobResult runSheetJob(const SheetJobSpec &spec, const SheetJobCallbacks &ca
         }
         renderer.drawFooter(image);
 
-        const QString path = pageFilePath(spec.sheetFolder, page, settings);
+        const QString path = pageFilePath(job.sheetFolder, page, settings);
         QString error;
         if (!writePageFile(image, path, settings, &error)) {
             result.outcome = SheetOutcome::WriteFailed;

@@ -56,6 +56,6 @@ struct SheetJobResult {
     QString error;
 };
 
-SheetJobResult runSheetJob(const SheetJobSpec &spec, const SheetJobCallbacks &callbacks = {});
+SheetJobResult runSheetJob(const SheetJobSpec &job, const SheetJobCallbacks &callbacks = {});
 
 }  // namespace orlin

@@ -68,11 +68,11 @@ void TfrmMain::btnStartClick()
 
     lockForRun();
 
-    SheetJobSpec spec;
-    spec.settings = settings_;
-    spec.sheetName = c_.EAlbName->text();
-    spec.sheetFolder = SheetFolder;
-    spec.entries = selection_;
+    SheetJobSpec job;
+    job.settings = settings_;
+    job.sheetName = c_.EAlbName->text();
+    job.sheetFolder = SheetFolder;
+    job.entries = selection_;
 
     // The window stays alive through these callbacks: each moves a progress
     // bar and lets pending events run, so Esc and Exit are seen. A cancel
@@ -88,7 +88,7 @@ void TfrmMain::btnStartClick()
         c_.RzB4->setValue(percent);
         QCoreApplication::processEvents();
     };
-    const SheetJobResult result = runSheetJob(spec, callbacks);
+    const SheetJobResult result = runSheetJob(job, callbacks);
 
     unlockAfterRun();
 

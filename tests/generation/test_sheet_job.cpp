@@ -36,7 +36,7 @@ std::vector<SelectionEntry> makePhotos(const QString &dir, int count)
     return entries;
 }
 
-SheetJobSpec spec(const QString &folder, std::vector<SelectionEntry> entries, int columns, int rows)
+SheetJobSpec job(const QString &folder, std::vector<SelectionEntry> entries, int columns, int rows)
 {
     SheetJobSpec s;
     s.settings.ColumnsNr = columns;
@@ -59,7 +59,7 @@ QStringList pagesIn(const QString &folder)
 TEST(SheetJob, WritesEveryPageInOrder)
 {
     QTemporaryDir src, out;
-    SheetJobSpec s = spec(out.path(), makePhotos(src.path(), 9), 2, 2);  // 4 per page: 3 pages
+    SheetJobSpec s = job(out.path(), makePhotos(src.path(), 9), 2, 2);  // 4 per page: 3 pages
     std::vector<int> written;
     SheetJobCallbacks cb;
     cb.pageWritten = [&](int page, const QString &path) {
@@ -99,7 +99,7 @@ TEST(SheetJob, CancelLeavesThePagesBeforeIt)
         int asked = 0;
         SheetJobCallbacks cb;
         cb.cancelRequested = [&] { return asked++ == c.cancelBeforeImage; };
-        const SheetJobResult r = runSheetJob(spec(out.path(), photos, 2, 2), cb);
+        const SheetJobResult r = runSheetJob(job(out.path(), photos, 2, 2), cb);
         EXPECT_EQ(r.outcome, SheetOutcome::Cancelled);
         EXPECT_EQ(pagesIn(out.path()), c.pages);
         EXPECT_EQ(r.imagesDrawn, c.cancelBeforeImage);
@@ -110,7 +110,7 @@ TEST(SheetJob, PagesAreTheSameBytesWhateverTheThreads)
 {
     QTemporaryDir src, one, many;
     const auto photos = makePhotos(src.path(), 13);
-    SheetJobSpec s = spec(one.path(), photos, 3, 2);
+    SheetJobSpec s = job(one.path(), photos, 3, 2);
     s.threads = 1;
     ASSERT_EQ(runSheetJob(s).outcome, SheetOutcome::Completed);
     s.sheetFolder = withTrailingSeparator(many.path());
@@ -129,7 +129,7 @@ TEST(SheetJob, UnreadableImagesBecomeBlankCellsAndTheRunGoesOn)
     auto entries = makePhotos(src.path(), 2);
     entries.insert(entries.begin() + 1, {writeFile(src.path(), "notes.jpg", "text, not an image"), "0"});
     entries.push_back({src.filePath("vanished.jpg"), "90"});
-    const SheetJobResult r = runSheetJob(spec(out.path(), entries, 2, 2));
+    const SheetJobResult r = runSheetJob(job(out.path(), entries, 2, 2));
     EXPECT_EQ(r.outcome, SheetOutcome::Completed);
     EXPECT_EQ(r.imagesDrawn, 4);
     EXPECT_EQ(r.blankImages, 2);
@@ -139,7 +139,7 @@ TEST(SheetJob, UnreadableImagesBecomeBlankCellsAndTheRunGoesOn)
 TEST(SheetJob, FailedWriteStopsWithThePathAndReason)
 {
     QTemporaryDir src, out;
-    SheetJobSpec s = spec(out.filePath("missing/folder"), makePhotos(src.path(), 3), 2, 2);
+    SheetJobSpec s = job(out.filePath("missing/folder"), makePhotos(src.path(), 3), 2, 2);
     const SheetJobResult r = runSheetJob(s);
     EXPECT_EQ(r.outcome, SheetOutcome::WriteFailed);
     EXPECT_TRUE(r.failedPath.endsWith(QStringLiteral("index1.jpg")));
@@ -158,27 +158,27 @@ TEST(SheetJob, ProgressReportsEveryImage)
         overall.push_back(percent);
     };
     cb.imageProgress = [&](int p) { lastImagePercent = p; };
-    runSheetJob(spec(out.path(), makePhotos(src.path(), 8), 2, 2), cb);
+    runSheetJob(job(out.path(), makePhotos(src.path(), 8), 2, 2), cb);
     EXPECT_EQ(overall, (std::vector<int>{12, 25, 38, 50, 62, 75, 88, 99}));
     EXPECT_EQ(lastImagePercent, 100);
 
     overall.clear();
     QTemporaryDir out2;
-    runSheetJob(spec(out2.path(), makePhotos(src.path(), 1), 2, 2), cb);
+    runSheetJob(job(out2.path(), makePhotos(src.path(), 1), 2, 2), cb);
     EXPECT_EQ(overall, std::vector<int>{99});
 }
 
 TEST(SheetJob, BmpPagesAndAnEmptyListWriteNothingElse)
 {
     QTemporaryDir src, out;
-    SheetJobSpec s = spec(out.path(), makePhotos(src.path(), 3), 2, 2);
+    SheetJobSpec s = job(out.path(), makePhotos(src.path(), 3), 2, 2);
     s.settings.OutputFormat = OutputBmp;
     ASSERT_EQ(runSheetJob(s).outcome, SheetOutcome::Completed);
     EXPECT_EQ(pagesIn(out.path()), QStringList{"index1.bmp"});
     EXPECT_EQ(readFile(out.filePath("index1.bmp")).mid(28, 2), QByteArray("\x18\x00", 2));  // 24 bits
 
     QTemporaryDir empty;
-    const SheetJobResult r = runSheetJob(spec(empty.path(), {}, 2, 2));
+    const SheetJobResult r = runSheetJob(job(empty.path(), {}, 2, 2));
     EXPECT_EQ(r.outcome, SheetOutcome::Completed);
     EXPECT_EQ(r.pagesWritten, 0);
     EXPECT_TRUE(pagesIn(empty.path()).isEmpty());

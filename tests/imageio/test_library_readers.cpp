@@ -120,7 +120,7 @@ struct PngSpec {
 
 // libpng jumps here on a write error; nothing with a destructor lives in
 // this frame.
-bool writePngFile(std::FILE *file, const PngSpec &spec)
+bool writePngFile(std::FILE *file, const PngSpec &format)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -133,32 +133,32 @@ bool writePngFile(std::FILE *file, const PngSpec &spec)
         return false;
     }
     png_init_io(png, file);
-    if (spec.compressionLevel >= 0)
-        png_set_compression_level(png, spec.compressionLevel);
-    png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth, spec.colourType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    if (format.compressionLevel >= 0)
+        png_set_compression_level(png, format.compressionLevel);
+    png_set_IHDR(png, info, png_uint_32(format.width), png_uint_32(format.height), format.bitDepth, format.colourType,
+                 format.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
+    if (!format.palette.empty())
+        png_set_PLTE(png, info, format.palette.data(), int(format.palette.size()));
+    if (!format.paletteAlpha.empty())
+        png_set_tRNS(png, info, format.paletteAlpha.data(), int(format.paletteAlpha.size()), nullptr);
     png_write_info(png, info);
     const int passes = png_set_interlace_handling(png);
-    const size_t rowBytes = spec.rows.size() / size_t(spec.height);
+    const size_t rowBytes = format.rows.size() / size_t(format.height);
     for (int pass = 0; pass < passes; ++pass) {
-        for (int y = 0; y < spec.height; ++y)
-            png_write_row(png, spec.rows.data() + size_t(y) * rowBytes);
+        for (int y = 0; y < format.height; ++y)
+            png_write_row(png, format.rows.data() + size_t(y) * rowBytes);
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
 }
 
-QString writePng(const QTemporaryDir &dir, const QString &name, const PngSpec &spec)
+QString writePng(const QTemporaryDir &dir, const QString &name, const PngSpec &format)
 {
     const QString path = dir.filePath(name);
     std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    const bool written = file && writePngFile(file, spec);
+    const bool written = file && writePngFile(file, format);
     if (file)
         std::fclose(file);
     EXPECT_TRUE(written) << "cannot write " << name.toStdString();
@@ -406,28 +406,28 @@ struct J2kSpec {
 void quietOpj(const char *, void *) {}
 
 // Lossless (reversible 5/3) through OpenJPEG's encoder.
-QString writeJpeg2000(const QTemporaryDir &dir, const QString &name, const J2kSpec &spec)
+QString writeJpeg2000(const QTemporaryDir &dir, const QString &name, const J2kSpec &format)
 {
     const QString path = dir.filePath(name);
-    const auto numcomps = OPJ_UINT32(spec.planes.size());
+    const auto numcomps = OPJ_UINT32(format.planes.size());
     std::vector<opj_image_cmptparm_t> params(numcomps);
     for (OPJ_UINT32 c = 0; c < numcomps; ++c) {
         opj_image_cmptparm_t &p = params[c];
         std::memset(&p, 0, sizeof(p));
-        const int step = (c == 1 || c == 2) ? spec.chromaStep : 1;
+        const int step = (c == 1 || c == 2) ? format.chromaStep : 1;
         p.dx = p.dy = OPJ_UINT32(step);
-        p.w = OPJ_UINT32((spec.width + step - 1) / step);
-        p.h = OPJ_UINT32((spec.height + step - 1) / step);
-        p.prec = OPJ_UINT32(spec.precision);
+        p.w = OPJ_UINT32((format.width + step - 1) / step);
+        p.h = OPJ_UINT32((format.height + step - 1) / step);
+        p.prec = OPJ_UINT32(format.precision);
     }
-    opj_image_t *image = opj_image_create(numcomps, params.data(), spec.space);
+    opj_image_t *image = opj_image_create(numcomps, params.data(), format.space);
     bool written = image != nullptr;
     if (image) {
-        image->x1 = OPJ_UINT32(spec.width);
-        image->y1 = OPJ_UINT32(spec.height);
+        image->x1 = OPJ_UINT32(format.width);
+        image->y1 = OPJ_UINT32(format.height);
         for (OPJ_UINT32 c = 0; c < numcomps; ++c)
-            std::copy(spec.planes[c].begin(), spec.planes[c].end(), image->comps[c].data);
-        if (spec.lastIsAlpha)
+            std::copy(format.planes[c].begin(), format.planes[c].end(), image->comps[c].data);
+        if (format.lastIsAlpha)
             image->comps[numcomps - 1].alpha = 1;
 
         opj_cparameters_t parameters;
@@ -436,10 +436,10 @@ QString writeJpeg2000(const QTemporaryDir &dir, const QString &name, const J2kSp
         parameters.tcp_rates[0] = 0;
         parameters.cp_disto_alloc = 1;
         parameters.irreversible = 0;
-        parameters.numresolution = spec.resolutions;
-        parameters.tcp_mct = (numcomps >= 3 && spec.chromaStep == 1) ? 1 : 0;
+        parameters.numresolution = format.resolutions;
+        parameters.tcp_mct = (numcomps >= 3 && format.chromaStep == 1) ? 1 : 0;
 
-        opj_codec_t *codec = opj_create_compress(spec.codec);
+        opj_codec_t *codec = opj_create_compress(format.codec);
         opj_set_error_handler(codec, quietOpj, nullptr);
         opj_set_warning_handler(codec, quietOpj, nullptr);
         opj_set_info_handler(codec, quietOpj, nullptr);
@@ -723,9 +723,9 @@ TEST(LibraryReadersJpeg2000, ShrinksByResolutionLevelsButNotBelowTheLeastSize)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const J2kSpec spec{
+    const J2kSpec format{
         OPJ_CODEC_J2K, 400, 300, OPJ_CLRSPC_SRGB, 8, 1, false, 6, planesOf(gradientImage(400, 300), false)};
-    const QString path = writeJpeg2000(dir, "big.j2k", spec);
+    const QString path = writeJpeg2000(dir, "big.j2k", format);
 
     const struct {
         QSize least;
@@ -761,9 +761,9 @@ TEST(LibraryReadersJpeg2000, TruncatedFileGivesThePictureAsPartial)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const J2kSpec spec{
+    const J2kSpec format{
         OPJ_CODEC_JP2, 400, 300, OPJ_CLRSPC_SRGB, 8, 1, false, 6, planesOf(gradientImage(400, 300), false)};
-    const QByteArray whole = readFile(writeJpeg2000(dir, "whole.jp2", spec));
+    const QByteArray whole = readFile(writeJpeg2000(dir, "whole.jp2", format));
     const QString cut = writeFile(dir.path(), "cut.jp2", whole.left(whole.size() * 3 / 10));
 
     const LoadResult result = loadImage(cut);
