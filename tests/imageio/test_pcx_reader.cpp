@@ -2,6 +2,7 @@
 // that the extension dispatch is part of every case.
 
 #include "ImageLoader.h"
+#include "support/LittleEndianBytes.h"
 #include "support/PixelProbes.h"
 #include "support/TestImages.h"
 
@@ -23,6 +24,9 @@ using orlin::imageio::loadImage;
 using orlin::test::expectPixels;
 using orlin::test::loadBytes;
 using orlin::test::Probe;
+using orlin::test::bytes;
+using orlin::test::put16;
+using orlin::test::put32;
 
 constexpr QRgb kBackground = qRgb(1, 2, 3);
 constexpr QRgb kRed = qRgb(255, 0, 0);
@@ -30,26 +34,6 @@ constexpr QRgb kGreen = qRgb(0, 255, 0);
 constexpr QRgb kBlue = qRgb(0, 0, 255);
 constexpr QRgb kWhite = qRgb(255, 255, 255);
 constexpr QRgb kBlack = qRgb(0, 0, 0);
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
-
-void put16(QByteArray &out, int v)
-{
-    out.append(char(v & 0xFF));
-    out.append(char((v >> 8) & 0xFF));
-}
-
-void put32(QByteArray &out, quint32 v)
-{
-    put16(out, int(v & 0xFFFF));
-    put16(out, int(v >> 16));
-}
 
 // Sixteen distinct colours for the header palette.
 std::vector<QRgb> sixteenColours()
