@@ -12,6 +12,7 @@ cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if [[ ${ORLIN_SANITIZE:-0} == 1 ]]; then
   build=build-sanitize
   cmake_args+=(-DORLIN_SANITIZE=ON)
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 fi
 
 cmake -S . -B "$build" "${cmake_args[@]}" >/dev/null

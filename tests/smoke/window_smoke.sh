@@ -45,8 +45,8 @@ xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key --clearmodifiers Escape
 for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app_pid" 2>/dev/null; then echo "smoke: Esc did not close the window"; exit 1; fi
-wait "$app_pid"
-status=$?
+status=0
+wait "$app_pid" || status=$?
 app_pid=""
 [[ $status -eq 0 ]] || { echo "smoke: the program exited with $status"; cat "$work/app.log"; exit 1; }
 echo "smoke: window shown, screenshot $shot ($colours colours), closed by Esc"
