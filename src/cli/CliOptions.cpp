@@ -29,9 +29,8 @@ struct IntFlag {
 };
 
 const IntFlag kIntFlags[] = {
-    {"columns", &SheetSettings::ColumnsNr}, {"rows", &SheetSettings::RowsNr},
-    {"cell", &SheetSettings::MaxTh},        {"quality", &SheetSettings::JPEG_Q},
-    {"font-size", &SheetSettings::FntSize},
+    {"columns", &SheetSettings::ColumnsNr}, {"rows", &SheetSettings::RowsNr},       {"cell", &SheetSettings::MaxTh},
+    {"quality", &SheetSettings::JPEG_Q},    {"font-size", &SheetSettings::FntSize},
 };
 
 QString flag(const char *name) { return QLatin1String(name); }
@@ -92,10 +91,7 @@ QString usageText()
         "  orlin-sheet -o ~/Albums -n Holiday --columns 4 --rows 6 ~/Pictures/Holiday\n");
 }
 
-QString versionText()
-{
-    return QStringLiteral("orlin-sheet (Orlin Contact Sheet) 1.3");
-}
+QString versionText() { return QStringLiteral("orlin-sheet (Orlin Contact Sheet) 1.3"); }
 
 ParseOutcome parseCommandLine(const QStringList &arguments)
 {
@@ -112,8 +108,8 @@ ParseOutcome parseCommandLine(const QStringList &arguments)
     parser.addOption({"threads", {}, "N"});
     for (const ColourFlag &f : kColourFlags)
         parser.addOption({flag(f.name), {}, "C"});
-    for (const char *name : {"bold", "no-bold", "italic", "underline", "strikeout", "no-exif-rotate", "overwrite",
-                             "open", "version"})
+    for (const char *name :
+         {"bold", "no-bold", "italic", "underline", "strikeout", "no-exif-rotate", "overwrite", "open", "version"})
         parser.addOption({flag(name), {}});
     parser.addOption({{"q", "quiet"}, {}});
     parser.addOption({{"h", "help"}, {}});
@@ -171,8 +167,8 @@ ParseOutcome parseCommandLine(const QStringList &arguments)
             continue;
         const std::optional<Colour> c = parseColour(parser.value(flag(f.name)));
         if (!c) {
-            outcome.error = QStringLiteral("--%1: '%2' is not a colour like #RRGGBB")
-                                .arg(flag(f.name), parser.value(flag(f.name)));
+            outcome.error =
+                QStringLiteral("--%1: '%2' is not a colour like #RRGGBB").arg(flag(f.name), parser.value(flag(f.name)));
             return outcome;
         }
         s.*f.field = *c;

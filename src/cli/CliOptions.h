@@ -14,17 +14,17 @@
 namespace orlin::cli {
 
 struct CliOptions {
-    SheetSettings settings;         // defaults, changed by the flags, then sanitized
+    SheetSettings settings;                      // defaults, changed by the flags, then sanitized
     std::vector<SettingCorrection> corrections;  // what sanitizing had to change
     QString outputFolder;
     QString sheetName;
-    QStringList inputs;             // files and folders, as given
+    QStringList inputs;  // files and folders, as given
     bool exifRotate = true;
     bool overwrite = false;
     bool quiet = false;
     bool help = false;
     bool version = false;
-    int threads = 0;                // decoding threads; 0 = one per core
+    int threads = 0;  // decoding threads; 0 = one per core
 };
 
 struct ParseOutcome {

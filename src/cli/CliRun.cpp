@@ -23,10 +23,7 @@ void say(std::FILE *stream, const QString &line)
     std::fflush(stream);
 }
 
-QString native(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
 void openInDefaultViewer(const QString &path)
 {
@@ -107,17 +104,14 @@ int runCli(const CliOptions &options, std::FILE *err, const std::atomic<bool> *c
     for (const QString &s : scan.skipped)
         say(err, QStringLiteral("skipped %1: not a readable image").arg(native(s)));
     switch (result.outcome) {
-    case SheetOutcome::Completed:
-        break;
+    case SheetOutcome::Completed: break;
     case SheetOutcome::Cancelled:
         say(err, QStringLiteral("cancelled; %1 of %2 pages written").arg(result.pagesWritten).arg(result.pageCount));
         return ExitRunFailed;
     case SheetOutcome::WriteFailed:
         say(err, QStringLiteral("could not write %1: %2").arg(native(result.failedPath), result.error));
         return ExitRunFailed;
-    case SheetOutcome::Failed:
-        say(err, result.error);
-        return ExitRunFailed;
+    case SheetOutcome::Failed: say(err, result.error); return ExitRunFailed;
     }
 
     if (!options.quiet) {

@@ -13,14 +13,11 @@
 namespace orlin::cli {
 
 ProgressBar::ProgressBar(std::FILE *stream, bool enabled)
-    : stream_(stream), active_(enabled && ORLIN_ISATTY(ORLIN_FILENO(stream)))
-{
-}
+    : stream_(stream),
+      active_(enabled && ORLIN_ISATTY(ORLIN_FILENO(stream)))
+{}
 
-ProgressBar::~ProgressBar()
-{
-    clear();
-}
+ProgressBar::~ProgressBar() { clear(); }
 
 void ProgressBar::update(int imagesDone, int imageCount, int page, int pageCount)
 {

@@ -13,10 +13,7 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 
-extern "C" void onInterrupt(int)
-{
-    interrupted = true;
-}
+extern "C" void onInterrupt(int) { interrupted = true; }
 
 // Qt's own chatter (a missing runtime folder, font substitutions) is not
 // the user's business on a command line; real failures still come through.

@@ -16,8 +16,8 @@ QString pageFilePath(const QString &sheetFolder, int page, const SheetSettings &
 
 bool writePageFile(const QImage &page, const QString &path, const SheetSettings &settings, QString *error)
 {
-    const QByteArray bytes = settings.OutputFormat == OutputBmp ? imageio::encodeBmp(page)
-                                                                : imageio::encodeJpeg(page, settings.JPEG_Q);
+    const QByteArray bytes =
+        settings.OutputFormat == OutputBmp ? imageio::encodeBmp(page) : imageio::encodeJpeg(page, settings.JPEG_Q);
     return imageio::writeFileAtomically(path, bytes, error);
 }
 

@@ -1,7 +1,7 @@
 #include "PageFonts.h"
 
-#include <QGuiApplication>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QScreen>
 
 #include <cmath>
@@ -46,10 +46,7 @@ int textHeight(const QFont &font)
     return int(std::ceil(m.ascent())) + int(std::ceil(m.descent()));
 }
 
-int textAscent(const QFont &font)
-{
-    return int(std::ceil(QFontMetricsF(font).ascent()));
-}
+int textAscent(const QFont &font) { return int(std::ceil(QFontMetricsF(font).ascent())); }
 
 QFont headerFont(const SheetSettings &s, int dpi)
 {
@@ -61,9 +58,6 @@ QFont headerFont(const SheetSettings &s, int dpi)
     return font;
 }
 
-QFont captionFont(int dpi)
-{
-    return sizedFont(QStringLiteral("MS Sans Serif"), 8, dpi);
-}
+QFont captionFont(int dpi) { return sizedFont(QStringLiteral("MS Sans Serif"), 8, dpi); }
 
 }  // namespace orlin

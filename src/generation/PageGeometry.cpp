@@ -61,10 +61,7 @@ QPoint thumbnailOrigin(const QRect &cell, QSize thumbnail)
     return {cell.left() + dx, cell.top() + dy};
 }
 
-QRect captionBox(const QRect &cell)
-{
-    return {cell.left(), cell.top() + cell.height() - 1, cell.width(), 20};
-}
+QRect captionBox(const QRect &cell) { return {cell.left(), cell.top() + cell.height() - 1, cell.width(), 20}; }
 
 QString headerText(const QString &headline, const QString &sheetName, int page, int pageCount)
 {

@@ -23,11 +23,11 @@ struct SheetGeometry {
     int gridOffsetX = 0;  // 0 in fixed thumbnail size mode
     int gridOffsetY = 0;
     int fixedMode = FixedThumbnailSize;
-    int pageWidth = 0;    // fixed image size mode: IWidth; else from the grid
+    int pageWidth = 0;  // fixed image size mode: IWidth; else from the grid
     int fullPageHeight = 0;
     int entryCount = 0;
-    int perPage = 0;      // C x R
-    int pageCount = 0;    // ceil(entries / perPage)
+    int perPage = 0;    // C x R
+    int pageCount = 0;  // ceil(entries / perPage)
 };
 
 // headerTextHeight: the height of the Headline template (as it stands) in

@@ -80,8 +80,7 @@ QString PageRenderer::captionFor(const QString &fileName) const
                           [this](const QString &t) { return captionMetrics_.horizontalAdvance(t); });
 }
 
-void PageRenderer::drawCell(QImage &page, int column, int row, const QImage &thumbnail,
-                            const QString &fileName) const
+void PageRenderer::drawCell(QImage &page, int column, int row, const QImage &thumbnail, const QString &fileName) const
 {
     const QRect cell = cellRect(geometry_, column, row);
     QPainter p(&page);
@@ -108,8 +107,8 @@ void PageRenderer::drawCell(QImage &page, int column, int row, const QImage &thu
     const QString caption = captionFor(fileName);
     const int w = captionMetrics_.horizontalAdvance(caption);
     const int x = cell.left() + divTrunc(geometry_.cellSize - w, 2);
-    drawOpaqueText(p, captionFont_, captionMetrics_, x, cell.top() + geometry_.cellSize + 3, caption, toQRgb(settings_.FNCol),
-                   toQRgb(settings_.FNBckgrCol));
+    drawOpaqueText(p, captionFont_, captionMetrics_, x, cell.top() + geometry_.cellSize + 3, caption,
+                   toQRgb(settings_.FNCol), toQRgb(settings_.FNBckgrCol));
 }
 
 void PageRenderer::drawFooter(QImage &page) const

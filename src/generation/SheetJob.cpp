@@ -43,9 +43,8 @@ SheetJobResult runSheetJob(const SheetJobSpec &job, const SheetJobCallbacks &cal
         if (image.isNull()) {
             const QSize size = pageSize(g, page);
             result.outcome = SheetOutcome::Failed;
-            result.error = QStringLiteral("not enough memory for a page of %1 x %2 pixels")
-                               .arg(size.width())
-                               .arg(size.height());
+            result.error =
+                QStringLiteral("not enough memory for a page of %1 x %2 pixels").arg(size.width()).arg(size.height());
             return result;
         }
         int column = 1;

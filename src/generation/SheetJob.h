@@ -20,8 +20,8 @@ struct SheetJobSpec {
     QString sheetName;       // replaces "$n" in the header
     QString sheetFolder;     // ends in a separator; exists and takes files
     std::vector<SelectionEntry> entries;
-    int threads = 0;         // decoding threads: 0 = one per core, 1 = on the calling thread
-    int dpi = 0;             // font resolution: 0 = the screen's, or 96 without one
+    int threads = 0;  // decoding threads: 0 = one per core, 1 = on the calling thread
+    int dpi = 0;      // font resolution: 0 = the screen's, or 96 without one
 };
 
 // Every callback is optional and runs on the thread that runs the job.
@@ -48,10 +48,10 @@ enum class SheetOutcome {
 
 struct SheetJobResult {
     SheetOutcome outcome = SheetOutcome::Completed;
-    int pageCount = 0;     // pages the sheet has
+    int pageCount = 0;  // pages the sheet has
     int pagesWritten = 0;
     int imagesDrawn = 0;
-    int blankImages = 0;   // drawn as blank cells because they could not be read
+    int blankImages = 0;  // drawn as blank cells because they could not be read
     QString failedPath;
     QString error;
 };

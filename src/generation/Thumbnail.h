@@ -19,10 +19,7 @@ struct Thumbnail {
     imageio::LoadStatus status = imageio::LoadStatus::Failed;
     QString error;
 
-    bool isBlank() const
-    {
-        return status == imageio::LoadStatus::Failed || status == imageio::LoadStatus::Unsupported;
-    }
+    bool isBlank() const { return status == imageio::LoadStatus::Failed || status == imageio::LoadStatus::Unsupported; }
 };
 
 // Loads the image at request.path, shrinks it to fit the box (never

@@ -5,7 +5,9 @@
 namespace orlin {
 
 ThumbnailPipeline::ThumbnailPipeline(std::vector<ThumbnailRequest> requests, int threads)
-    : requests_(std::move(requests)), threads_(std::max(1, threads)), lookahead_(2 * std::max(1, threads))
+    : requests_(std::move(requests)),
+      threads_(std::max(1, threads)),
+      lookahead_(2 * std::max(1, threads))
 {
     slots_.resize(requests_.size());
     if (threads_ > 1)
@@ -29,8 +31,9 @@ void ThumbnailPipeline::submitUpTo(int end)
         pool_.start([this, index, slot] {
             if (stopping_)
                 return;
-            Thumbnail t = makeThumbnail(requests_[size_t(index)],
-                                        [slot](int percent) { slot->percent.store(percent, std::memory_order_relaxed); });
+            Thumbnail t = makeThumbnail(requests_[size_t(index)], [slot](int percent) {
+                slot->percent.store(percent, std::memory_order_relaxed);
+            });
             {
                 std::lock_guard lock(mutex_);
                 slot->result = std::move(t);

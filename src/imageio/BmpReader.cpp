@@ -1,5 +1,5 @@
-#include "Readers.h"
 #include "ReaderSupport.h"
+#include "Readers.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -32,9 +32,9 @@ constexpr quint32 kOs2Huffman1D = 3;
 constexpr quint32 kOs2Rle24 = 4;
 
 constexpr qint64 kFileHeaderSize = 14;
-constexpr qint64 kCoreHeaderSize = 12;       // OS/2 1.x, BITMAPCOREHEADER
-constexpr qint64 kInfoHeaderSize = 40;       // BITMAPINFOHEADER
-constexpr qint64 kLargestHeaderRead = 124;   // BITMAPV5HEADER; larger headers are read this far
+constexpr qint64 kCoreHeaderSize = 12;      // OS/2 1.x, BITMAPCOREHEADER
+constexpr qint64 kInfoHeaderSize = 40;      // BITMAPINFOHEADER
+constexpr qint64 kLargestHeaderRead = 124;  // BITMAPV5HEADER; larger headers are read this far
 
 enum class PixelEncoding { Indexed, Bgr24, BitFields, Rle4, Rle8, Rle24 };
 
@@ -43,7 +43,7 @@ enum class HeaderKind { Os2Core, Os2V2, Windows };
 struct BmpLayout {
     HeaderKind kind = HeaderKind::Windows;
     qint64 width = 0;
-    qint64 height = 0;           // always positive; topDown gives the row order
+    qint64 height = 0;  // always positive; topDown gives the row order
     bool topDown = false;
     int bitCount = 0;
     PixelEncoding encoding = PixelEncoding::Indexed;
@@ -59,10 +59,15 @@ qint32 s32At(const uchar *p) { return qFromLittleEndian<qint32>(p); }
 bool isListedHeaderSize(quint32 size)
 {
     switch (size) {
-    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124:
-        return true;
-    default:
-        return false;
+    case 12:
+    case 16:
+    case 40:
+    case 52:
+    case 56:
+    case 64:
+    case 108:
+    case 124: return true;
+    default: return false;
     }
 }
 
@@ -122,12 +127,9 @@ QString chooseEncoding(HeaderKind kind, quint32 compression, int bits, PixelEnco
             return QStringLiteral("bit fields need 16 or 32 bits per pixel");
         encoding = PixelEncoding::BitFields;
         return {};
-    case kBiJpeg:
-        return QStringLiteral("embedded JPEG data is not supported");
-    case kBiPng:
-        return QStringLiteral("embedded PNG data is not supported");
-    default:
-        return QStringLiteral("unsupported compression %1").arg(compression);
+    case kBiJpeg: return QStringLiteral("embedded JPEG data is not supported");
+    case kBiPng: return QStringLiteral("embedded PNG data is not supported");
+    default: return QStringLiteral("unsupported compression %1").arg(compression);
     }
 }
 
@@ -149,9 +151,8 @@ QString parseLayout(const QByteArray &file, BmpLayout &layout)
     const quint32 headerSize = u32At(bytes + infoStart);
     // A bare DIB has no magic, so only the listed sizes identify one. After a
     // "BM" header, OS/2 2.x sizes in between and future larger headers pass.
-    const bool knownSize = isListedHeaderSize(headerSize)
-                           || (hasFileHeader && headerSize >= 16 && headerSize <= 64)
-                           || (hasFileHeader && headerSize > kLargestHeaderRead);
+    const bool knownSize = isListedHeaderSize(headerSize) || (hasFileHeader && headerSize >= 16 && headerSize <= 64) ||
+                           (hasFileHeader && headerSize > kLargestHeaderRead);
     if (!knownSize)
         return hasFileHeader ? QStringLiteral("unknown info header size %1").arg(headerSize)
                              : QStringLiteral("not a BMP file");
@@ -189,14 +190,13 @@ QString parseLayout(const QByteArray &file, BmpLayout &layout)
     if (layout.width > INT_MAX || layout.height > INT_MAX)
         return QStringLiteral("image too large");
 
-    if (QString error = chooseEncoding(layout.kind, compression, layout.bitCount, layout.encoding);
-        !error.isEmpty())
+    if (QString error = chooseEncoding(layout.kind, compression, layout.bitCount, layout.encoding); !error.isEmpty())
         return error;
 
     // With the plain info header the masks follow it, before any palette.
     qint64 paletteStart = infoStart + headerSize;
-    if (headerSize == kInfoHeaderSize && layout.kind == HeaderKind::Windows
-        && (compression == kBiBitFields || compression == kBiAlphaBitFields)) {
+    if (headerSize == kInfoHeaderSize && layout.kind == HeaderKind::Windows &&
+        (compression == kBiBitFields || compression == kBiAlphaBitFields)) {
         const int maskCount = compression == kBiAlphaBitFields ? 4 : 3;
         if (size < paletteStart + 4 * maskCount)
             return QStringLiteral("truncated header");
@@ -254,9 +254,9 @@ QString parseLayout(const QByteArray &file, BmpLayout &layout)
 class ChannelReader {
 public:
     explicit ChannelReader(quint32 mask)
-        : mask_(mask)
-        , shift_(mask ? std::countr_zero(mask) : 0)
-        , width_(mask ? std::bit_width(mask >> shift_) : 0)
+        : mask_(mask),
+          shift_(mask ? std::countr_zero(mask) : 0),
+          width_(mask ? std::bit_width(mask >> shift_) : 0)
     {
         if (width_ > 0 && width_ <= 8) {
             const quint32 max = (1u << width_) - 1;
@@ -312,13 +312,12 @@ void settleAlpha(QImage &image, const AlphaSeen &seen)
 class RowDecoder {
 public:
     explicit RowDecoder(const BmpLayout &layout)
-        : layout_(layout)
-        , red_(layout.masks[0])
-        , green_(layout.masks[1])
-        , blue_(layout.masks[2])
-        , alpha_(layout.masks[3])
-    {
-    }
+        : layout_(layout),
+          red_(layout.masks[0]),
+          green_(layout.masks[1]),
+          blue_(layout.masks[2]),
+          alpha_(layout.masks[3])
+    {}
 
     bool hasAlpha() const { return alpha_.present(); }
     const AlphaSeen &alphaSeen() const { return seen_; }
@@ -326,20 +325,15 @@ public:
     void decode(const uchar *src, QRgb *dst, int width)
     {
         switch (layout_.encoding) {
-        case PixelEncoding::Indexed:
-            decodeIndexed(src, dst, width);
-            break;
+        case PixelEncoding::Indexed: decodeIndexed(src, dst, width); break;
         case PixelEncoding::Bgr24:
             for (int x = 0; x < width; ++x, src += 3)
                 dst[x] = qRgb(src[2], src[1], src[0]);
             break;
-        case PixelEncoding::BitFields:
-            decodeBitFields(src, dst, width);
-            break;
+        case PixelEncoding::BitFields: decodeBitFields(src, dst, width); break;
         case PixelEncoding::Rle4:
         case PixelEncoding::Rle8:
-        case PixelEncoding::Rle24:
-            break;
+        case PixelEncoding::Rle24: break;
         }
     }
 
@@ -430,14 +424,13 @@ LoadResult decodeUncompressed(const QByteArray &file, const BmpLayout &layout, c
 class RleDecoder {
 public:
     RleDecoder(const QByteArray &file, const BmpLayout &layout, QImage &image, ProgressReporter &progress)
-        : bytes_(reinterpret_cast<const uchar *>(file.constData()))
-        , size_(file.size())
-        , pos_(layout.bitsOffset)
-        , layout_(layout)
-        , image_(image)
-        , progress_(progress)
-    {
-    }
+        : bytes_(reinterpret_cast<const uchar *>(file.constData())),
+          size_(file.size()),
+          pos_(layout.bitsOffset),
+          layout_(layout),
+          image_(image),
+          progress_(progress)
+    {}
 
     enum class Outcome { Complete, Truncated, NothingDecoded };
 
@@ -539,15 +532,9 @@ private:
         const uchar *src = bytes_ + pos_;
         for (int i = 0; i < count; ++i) {
             switch (layout_.encoding) {
-            case PixelEncoding::Rle8:
-                put(layout_.palette[src[i]]);
-                break;
-            case PixelEncoding::Rle4:
-                put(layout_.palette[i % 2 == 0 ? src[i / 2] >> 4 : src[i / 2] & 0x0F]);
-                break;
-            default:
-                put(qRgb(src[3 * i + 2], src[3 * i + 1], src[3 * i]));
-                break;
+            case PixelEncoding::Rle8: put(layout_.palette[src[i]]); break;
+            case PixelEncoding::Rle4: put(layout_.palette[i % 2 == 0 ? src[i / 2] >> 4 : src[i / 2] & 0x0F]); break;
+            default: put(qRgb(src[3 * i + 2], src[3 * i + 1], src[3 * i])); break;
             }
         }
         pos_ += dataBytes + (dataBytes & 1);  // absolute runs end on a 16-bit boundary
@@ -576,13 +563,10 @@ LoadResult decodeRle(const QByteArray &file, const BmpLayout &layout, const Load
 
     ProgressReporter progress(options.progress);
     switch (RleDecoder(file, layout, image, progress).run()) {
-    case RleDecoder::Outcome::Complete:
-        progress.finish();
-        return ok(std::move(image), fullSize);
+    case RleDecoder::Outcome::Complete: progress.finish(); return ok(std::move(image), fullSize);
     case RleDecoder::Outcome::Truncated:
         return partial(std::move(image), fullSize, QStringLiteral("compressed data ends early"));
-    case RleDecoder::Outcome::NothingDecoded:
-        break;
+    case RleDecoder::Outcome::NothingDecoded: break;
     }
     return failed(QStringLiteral("no pixel data"), fullSize);
 }
@@ -606,10 +590,8 @@ LoadResult readBmp(const QString &path, const LoadOptions &options)
     switch (layout.encoding) {
     case PixelEncoding::Rle4:
     case PixelEncoding::Rle8:
-    case PixelEncoding::Rle24:
-        return decodeRle(file, layout, options);
-    default:
-        return decodeUncompressed(file, layout, options);
+    case PixelEncoding::Rle24: return decodeRle(file, layout, options);
+    default: return decodeUncompressed(file, layout, options);
     }
 }
 

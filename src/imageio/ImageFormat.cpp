@@ -7,6 +7,7 @@ namespace orlin::imageio {
 ImageFormat formatFromExtension(const QString &fileName)
 {
     const QString ext = QFileInfo(fileName).suffix().toLower();
+    // clang-format off
     static const struct {
         const char *ext;
         ImageFormat format;
@@ -19,6 +20,7 @@ ImageFormat formatFromExtension(const QString &fileName)
         {"g3f", ImageFormat::Tiff},  {"bmp", ImageFormat::Bmp},      {"dib", ImageFormat::Bmp},
         {"rle", ImageFormat::Bmp},   {"pcx", ImageFormat::Pcx},      {"dcx", ImageFormat::Dcx},
     };
+    // clang-format on
     for (const auto &row : table) {
         if (ext == QLatin1String(row.ext))
             return row.format;

@@ -13,9 +13,9 @@ enum class ImageFormat {
     Jpeg2000,  // JP2 container or raw J2K codestream
     Gif,
     Tiff,
-    Bmp,       // BMP, DIB and RLE, Windows and OS/2 headers
+    Bmp,  // BMP, DIB and RLE, Windows and OS/2 headers
     Pcx,
-    Dcx,       // multi-page PCX container
+    Dcx,  // multi-page PCX container
 };
 
 // The reader that claims a file name, by its extension (case-insensitive):

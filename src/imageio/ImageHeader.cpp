@@ -100,10 +100,7 @@ private:
     qint64 cacheStart_ = 0;
 };
 
-const uchar *bytesAt(const QByteArray &b, qsizetype at)
-{
-    return reinterpret_cast<const uchar *>(b.constData()) + at;
-}
+const uchar *bytesAt(const QByteArray &b, qsizetype at) { return reinterpret_cast<const uchar *>(b.constData()) + at; }
 
 // Callers check that the bytes exist; these only decode.
 quint16 be16(const QByteArray &b, qsizetype at) { return qFromBigEndian<quint16>(bytesAt(b, at)); }
@@ -212,8 +209,8 @@ void readJpeg(ByteSource &source, ImageHeader &header)
                 setSize(header, be16(frame, 3), be16(frame, 1));
             return;
         }
-        if (marker == 0xE1 && !header.hasExif && bodyLength >= 6
-            && startsWithBytes(source.read(body, 6), "Exif\0\0", 6)) {
+        if (marker == 0xE1 && !header.hasExif && bodyLength >= 6 &&
+            startsWithBytes(source.read(body, 6), "Exif\0\0", 6)) {
             header.hasExif = true;
             header.exifOrientation = exifOrientationAt(source, body + 6, bodyLength - 6);
         }
@@ -345,9 +342,7 @@ void readTiff(ByteSource &source, const QByteArray &head, ImageHeader &header)
                 header.exifOrientation = orientation >= 1 && orientation <= 8 ? int(orientation) : 0;
             }
             break;
-        case 0x8769:
-            header.hasExif = true;
-            break;
+        case 0x8769: header.hasExif = true; break;
         default: break;
         }
     }
@@ -389,8 +384,8 @@ bool looksLikeHeaderlessDib(const QByteArray &b)
         if (b.size() < 12)
             return false;
         const quint16 bits = le16(b, 10);
-        return le16(b, 4) > 0 && le16(b, 6) > 0 && le16(b, 8) == 1
-               && (bits == 1 || bits == 4 || bits == 8 || bits == 24);
+        return le16(b, 4) > 0 && le16(b, 6) > 0 && le16(b, 8) == 1 &&
+               (bits == 1 || bits == 4 || bits == 8 || bits == 24);
     }
     if (headerSize != 40 && headerSize != 64 && headerSize != 108 && headerSize != 124)
         return false;
@@ -398,9 +393,8 @@ bool looksLikeHeaderlessDib(const QByteArray &b)
         return false;
     const quint16 bits = le16(b, 14);
     const quint32 compression = le32(b, 16);
-    return le32s(b, 4) > 0 && le32s(b, 8) != 0 && le16(b, 12) == 1
-           && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)
-           && compression <= 6;
+    return le32s(b, 4) > 0 && le32s(b, 8) != 0 && le16(b, 12) == 1 &&
+           (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32) && compression <= 6;
 }
 
 // ---- PCX and DCX --------------------------------------------------------------
@@ -505,8 +499,7 @@ void readJp2(ByteSource &source, ImageHeader &header)
             // The image header box inside gives height, then width.
             const qint64 jp2hEnd = std::min(box.end, fileEnd);
             Jp2Box child;
-            for (qint64 at = box.contentStart; at < jp2hEnd && readJp2Box(source, at, jp2hEnd, child);
-                 at = child.end) {
+            for (qint64 at = box.contentStart; at < jp2hEnd && readJp2Box(source, at, jp2hEnd, child); at = child.end) {
                 QByteArray ihdr;
                 if (child.type == "ihdr" && source.readExact(child.contentStart, 8, ihdr)) {
                     setSize(header, be32(ihdr, 4), be32(ihdr, 0));
@@ -542,8 +535,8 @@ ImageHeader readHeader(ByteSource &source)
         header.format = ImageFormat::Gif;
         if (head.size() >= 10)
             setSize(header, le16(head, 6), le16(head, 8));
-    } else if (startsWithBytes(head, "II*\0", 4) || startsWithBytes(head, "MM\0*", 4)
-               || startsWithBytes(head, "II+\0", 4) || startsWithBytes(head, "MM\0+", 4)) {
+    } else if (startsWithBytes(head, "II*\0", 4) || startsWithBytes(head, "MM\0*", 4) ||
+               startsWithBytes(head, "II+\0", 4) || startsWithBytes(head, "MM\0+", 4)) {
         header.format = ImageFormat::Tiff;
         readTiff(source, head, header);
     } else if (startsWithBytes(head, kJp2Signature, kJp2SignatureSize)) {

@@ -11,8 +11,8 @@ struct ImageHeader {
     ImageFormat format = ImageFormat::Unknown;  // identified from the content
     int width = 0;                              // 0 when unreadable or unrecognised
     int height = 0;
-    bool hasExif = false;                       // an EXIF block is present
-    int exifOrientation = 0;                    // 1..8 from the EXIF block; 0 when absent
+    bool hasExif = false;     // an EXIF block is present
+    int exifOrientation = 0;  // 1..8 from the EXIF block; 0 when absent
 
     bool isValid() const { return width > 0 && height > 0; }
 };

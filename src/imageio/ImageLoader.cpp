@@ -1,7 +1,7 @@
 #include "ImageLoader.h"
 
-#include "Readers.h"
 #include "ReaderSupport.h"
+#include "Readers.h"
 
 #include <new>
 

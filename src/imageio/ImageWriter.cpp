@@ -19,10 +19,7 @@ struct JpegErrorManager {
     std::jmp_buf jump;
 };
 
-void jpegErrorExit(j_common_ptr cinfo)
-{
-    std::longjmp(reinterpret_cast<JpegErrorManager *>(cinfo->err)->jump, 1);
-}
+void jpegErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegErrorManager *>(cinfo->err)->jump, 1); }
 
 void jpegOutputMessage(j_common_ptr) {}
 

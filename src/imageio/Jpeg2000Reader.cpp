@@ -86,10 +86,9 @@ struct ImageDestroy {
 class SampleScale {
 public:
     explicit SampleScale(const opj_image_comp_t &comp)
-        : offset_(comp.sgnd && comp.prec > 0 ? qint64(1) << (comp.prec - 1) : 0)
-        , max_(comp.prec > 0 && comp.prec < 32 ? (qint64(1) << comp.prec) - 1 : 255)
-    {
-    }
+        : offset_(comp.sgnd && comp.prec > 0 ? qint64(1) << (comp.prec - 1) : 0),
+          max_(comp.prec > 0 && comp.prec < 32 ? (qint64(1) << comp.prec) - 1 : 255)
+    {}
     int operator()(OPJ_INT32 sample) const
     {
         const qint64 v = std::clamp<qint64>(qint64(sample) + offset_, 0, max_);
@@ -106,12 +105,11 @@ private:
 class ComponentReader {
 public:
     ComponentReader(const opj_image_comp_t &comp, const opj_image_comp_t &reference)
-        : comp_(comp)
-        , scale_(comp)
-        , stepX_(std::max<OPJ_UINT32>(comp.dx / std::max<OPJ_UINT32>(reference.dx, 1), 1))
-        , stepY_(std::max<OPJ_UINT32>(comp.dy / std::max<OPJ_UINT32>(reference.dy, 1), 1))
-    {
-    }
+        : comp_(comp),
+          scale_(comp),
+          stepX_(std::max<OPJ_UINT32>(comp.dx / std::max<OPJ_UINT32>(reference.dx, 1), 1)),
+          stepY_(std::max<OPJ_UINT32>(comp.dy / std::max<OPJ_UINT32>(reference.dy, 1), 1))
+    {}
     int at(OPJ_UINT32 x, OPJ_UINT32 y) const
     {
         const OPJ_UINT32 sx = std::min(x / stepX_, comp_.w - 1);

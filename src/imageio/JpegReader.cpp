@@ -2,16 +2,16 @@
 // (1/8 to 8/8) when the caller says how small the result may be: decoding a
 // 12-megapixel photo at 1/8 costs a fraction of a full decode.
 
-#include "Readers.h"
 #include "ReaderSupport.h"
+#include "Readers.h"
 
 #include <QtEndian>
 
 #include <csetjmp>
 #include <cstdio>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace orlin::imageio::detail {
 
@@ -152,8 +152,7 @@ LoadResult readJpeg(const QString &path, const LoadOptions &options)
     }
 
     jpeg_start_decompress(&cinfo);
-    image = allocateImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32,
-                          options.background);
+    image = allocateImage(int(cinfo.output_width), int(cinfo.output_height), QImage::Format_RGB32, options.background);
     if (image.isNull()) {
         jpeg_destroy_decompress(&cinfo);
         return failed(QStringLiteral("image too large"), fullSize);

@@ -1,5 +1,5 @@
-#include "Readers.h"
 #include "ReaderSupport.h"
+#include "Readers.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -18,10 +18,10 @@ namespace {
 
 constexpr qint64 kPcxHeaderSize = 128;
 constexpr uchar kPcxManufacturer = 0x0A;
-constexpr uchar kPaletteMarker = 0x0C;     // precedes the 256-colour palette at the end
+constexpr uchar kPaletteMarker = 0x0C;  // precedes the 256-colour palette at the end
 constexpr qint64 kTrailingPaletteSize = 1 + 256 * 3;
 constexpr quint32 kDcxMagic = 987654321;
-constexpr int kPcxVersionNoPalette = 3;    // version 3 files carry no header palette
+constexpr int kPcxVersionNoPalette = 3;  // version 3 files carry no header palette
 
 // The standard EGA colours, for 16-colour files that carry no palette.
 constexpr std::array<QRgb, 16> kEgaPalette = {
@@ -142,10 +142,8 @@ struct AlphaSeen {
 
 class PcxRowConverter {
 public:
-    PcxRowConverter(const PcxHeader &header, const std::array<QRgb, 256> &palette)
-        : header_(header), palette_(palette)
-    {
-    }
+    PcxRowConverter(const PcxHeader &header, const std::array<QRgb, 256> &palette) : header_(header), palette_(palette)
+    {}
 
     const AlphaSeen &alphaSeen() const { return seen_; }
 
@@ -248,8 +246,8 @@ LoadResult decodePcx(ByteRange in, const LoadOptions &options)
         return failed(QStringLiteral("no pixel data"), fullSize);
 
     const bool hasAlpha = header.bitsPerPixel == 8 && header.planes == 4;
-    QImage image = allocateImage(header.width, header.height,
-                                 hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32, options.background);
+    QImage image = allocateImage(header.width, header.height, hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32,
+                                 options.background);
     if (image.isNull())
         return failed(QStringLiteral("image too large"), fullSize);
 

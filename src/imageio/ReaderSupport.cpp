@@ -20,23 +20,11 @@ FilePtr openFile(const QString &path, const char *mode)
 }
 
 #ifdef _WIN32
-int seekFile(std::FILE *f, qint64 offset, int whence)
-{
-    return _fseeki64(f, offset, whence);
-}
-qint64 tellFile(std::FILE *f)
-{
-    return _ftelli64(f);
-}
+int seekFile(std::FILE *f, qint64 offset, int whence) { return _fseeki64(f, offset, whence); }
+qint64 tellFile(std::FILE *f) { return _ftelli64(f); }
 #else
-int seekFile(std::FILE *f, qint64 offset, int whence)
-{
-    return fseeko(f, off_t(offset), whence);
-}
-qint64 tellFile(std::FILE *f)
-{
-    return ftello(f);
-}
+int seekFile(std::FILE *f, qint64 offset, int whence) { return fseeko(f, off_t(offset), whence); }
+qint64 tellFile(std::FILE *f) { return ftello(f); }
 #endif
 
 QImage allocateImage(int width, int height, QImage::Format format, QRgb background)

@@ -30,10 +30,7 @@ tmsize_t readProc(thandle_t handle, void *buffer, tmsize_t size)
     return tmsize_t(std::fread(buffer, 1, size_t(size), source->file));
 }
 
-tmsize_t writeProc(thandle_t, void *, tmsize_t)
-{
-    return -1;
-}
+tmsize_t writeProc(thandle_t, void *, tmsize_t) { return -1; }
 
 toff_t seekProc(thandle_t handle, toff_t offset, int whence)
 {
@@ -43,20 +40,11 @@ toff_t seekProc(thandle_t handle, toff_t offset, int whence)
     return toff_t(tellFile(source->file));
 }
 
-int closeProc(thandle_t)
-{
-    return 0;
-}
+int closeProc(thandle_t) { return 0; }
 
-toff_t sizeProc(thandle_t handle)
-{
-    return static_cast<TiffSource *>(handle)->size;
-}
+toff_t sizeProc(thandle_t handle) { return static_cast<TiffSource *>(handle)->size; }
 
-int mapProc(thandle_t, void **, toff_t *)
-{
-    return 0;
-}
+int mapProc(thandle_t, void **, toff_t *) { return 0; }
 
 void unmapProc(thandle_t, void *, toff_t) {}
 
@@ -74,10 +62,7 @@ int errorHandler(TIFF *, void *userData, const char *, const char *format, va_li
     return 1;
 }
 
-int warningHandler(TIFF *, void *, const char *, const char *, va_list)
-{
-    return 1;
-}
+int warningHandler(TIFF *, void *, const char *, const char *, va_list) { return 1; }
 
 struct TiffCloser {
     void operator()(TIFF *tif) const { TIFFClose(tif); }

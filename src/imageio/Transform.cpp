@@ -79,10 +79,7 @@ Taps linearTaps(int sourceLength, int targetLength)
     return taps;
 }
 
-inline uchar clampToByte(int v)
-{
-    return uchar(std::clamp((v + kWeightOne / 2) >> kWeightBits, 0, 255));
-}
+inline uchar clampToByte(int v) { return uchar(std::clamp((v + kWeightOne / 2) >> kWeightBits, 0, 255)); }
 
 }  // namespace
 

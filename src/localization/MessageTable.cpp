@@ -74,10 +74,7 @@ const MessageEntry kMessages[] = {
 
 }  // namespace
 
-std::span<const MessageEntry> messageTable()
-{
-    return kMessages;
-}
+std::span<const MessageEntry> messageTable() { return kMessages; }
 
 QString englishText(const char *key)
 {

@@ -11,10 +11,7 @@ UiTexts::UiTexts(QObject *parent) : QObject(parent)
         texts_.push_back(QString::fromUtf16(e.english));
 }
 
-QString UiTexts::text(const char *key) const
-{
-    return text(QString::fromLatin1(key));
-}
+QString UiTexts::text(const char *key) const { return text(QString::fromLatin1(key)); }
 
 QString UiTexts::text(const QString &key) const
 {

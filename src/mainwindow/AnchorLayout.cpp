@@ -33,10 +33,7 @@ Span placeSpan(Span designed, bool nearEdge, bool farEdge, int designedExtent, i
 
 }  // namespace
 
-AnchorLayout::AnchorLayout(QObject *parent)
-    : QObject(parent)
-{
-}
+AnchorLayout::AnchorLayout(QObject *parent) : QObject(parent) {}
 
 void AnchorLayout::setDesignedSize(QWidget *container, QSize designedSize)
 {

@@ -43,9 +43,7 @@ constexpr int kPreviewPaneSize = 172;
 // setSizes() by code does not.
 class ShareKeepingSplitter : public QSplitter {
 public:
-    ShareKeepingSplitter(double share, QWidget *parent)
-        : QSplitter(Qt::Horizontal, parent)
-        , m_share(share)
+    ShareKeepingSplitter(double share, QWidget *parent) : QSplitter(Qt::Horizontal, parent), m_share(share)
     {
         connect(this, &QSplitter::splitterMoved, this, [this] {
             if (width() > 0 && count() == 2)

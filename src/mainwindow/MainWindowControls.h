@@ -116,13 +116,13 @@ struct MainWindowControls {
 
     // Status bar along the bottom edge, 19 pixels high.
     QFrame *RzSB1 = nullptr;
-    QLabel *RzP2 = nullptr;          // file list position
-    QProgressBar *RzB1 = nullptr;    // in place of RzP2 while ImPreView1 loads
-    QLabel *RzP6 = nullptr;          // hints and run messages; takes the remaining width
-    QProgressBar *RzB3 = nullptr;    // overall progress of a run
-    QProgressBar *RzB4 = nullptr;    // progress of the current image
-    QProgressBar *RzB11 = nullptr;   // in place of RzP22 while ImPreview2 loads
-    QLabel *RzP22 = nullptr;         // selection list position
+    QLabel *RzP2 = nullptr;         // file list position
+    QProgressBar *RzB1 = nullptr;   // in place of RzP2 while ImPreView1 loads
+    QLabel *RzP6 = nullptr;         // hints and run messages; takes the remaining width
+    QProgressBar *RzB3 = nullptr;   // overall progress of a run
+    QProgressBar *RzB4 = nullptr;   // progress of the current image
+    QProgressBar *RzB11 = nullptr;  // in place of RzP22 while ImPreview2 loads
+    QLabel *RzP22 = nullptr;        // selection list position
 
     AnchorLayout *anchors = nullptr;
 };

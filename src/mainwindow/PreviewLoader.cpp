@@ -11,10 +11,7 @@ namespace orlin {
 
 namespace {
 
-bool turnsSideways(int rotation)
-{
-    return ((rotation % 360) + 360) % 180 == 90;
-}
+bool turnsSideways(int rotation) { return ((rotation % 360) + 360) % 180 == 90; }
 
 }  // namespace
 

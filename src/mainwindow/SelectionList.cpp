@@ -12,7 +12,8 @@ QString rotationForHeader(const imageio::ImageHeader &header)
 }
 
 SelectionList::SelectionList(std::vector<SelectionEntry> &entries, HeaderReader readHeader)
-    : entries_(entries), readHeader_(std::move(readHeader))
+    : entries_(entries),
+      readHeader_(std::move(readHeader))
 {
     if (!readHeader_)
         readHeader_ = [](const QString &path) { return imageio::readImageHeader(path); };
@@ -79,9 +80,6 @@ std::vector<int> SelectionList::setRotation(const std::vector<int> &rows, const 
     return changed;
 }
 
-void SelectionList::removeAt(int index)
-{
-    entries_.erase(entries_.begin() + index);
-}
+void SelectionList::removeAt(int index) { entries_.erase(entries_.begin() + index); }
 
 }  // namespace orlin

@@ -36,9 +36,9 @@ public:
 
     // What one adding did.
     struct AddOutcome {
-        int firstAppended = 0;   // index of the first new entry
-        int appendedCount = 0;   // new entries, contiguous at the end
-        int toSelect = -1;       // with Single: the entry to make the only selected one; -1 for none
+        int firstAppended = 0;  // index of the first new entry
+        int appendedCount = 0;  // new entries, contiguous at the end
+        int toSelect = -1;      // with Single: the entry to make the only selected one; -1 for none
     };
 
     // Offers the candidates in order. A candidate that is already an entry

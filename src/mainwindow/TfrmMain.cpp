@@ -68,7 +68,6 @@ void TfrmMain::FormCreate()
     // The window can be enlarged but never made smaller than designed.
     setMinimumSize(kDesignedClientWidth, kDesignedClientHeight);
     setWindowTitle(englishText("msg_PrName"));
-
 }
 
 void TfrmMain::FormShow()
@@ -114,10 +113,7 @@ void TfrmMain::setSelection(std::vector<SelectionEntry> entries)
     CheckList();
 }
 
-void TfrmMain::setPrompts(std::unique_ptr<UserPrompts> prompts)
-{
-    prompts_ = std::move(prompts);
-}
+void TfrmMain::setPrompts(std::unique_ptr<UserPrompts> prompts) { prompts_ = std::move(prompts); }
 
 bool TfrmMain::isRunning() const
 {
@@ -158,10 +154,7 @@ void TfrmMain::btnAdvClick()
         options_->edit(settings_);
 }
 
-void TfrmMain::mnuExitClick()
-{
-    close();
-}
+void TfrmMain::mnuExitClick() { close(); }
 
 void TfrmMain::btnDirClick()
 {

@@ -35,9 +35,15 @@ class TfrmOptions;
 struct BrowseState;
 struct SelectionState;
 struct LanguageState;
-struct BrowseStateDeleter { void operator()(BrowseState *) const; };
-struct SelectionStateDeleter { void operator()(SelectionState *) const; };
-struct LanguageStateDeleter { void operator()(LanguageState *) const; };
+struct BrowseStateDeleter {
+    void operator()(BrowseState *) const;
+};
+struct SelectionStateDeleter {
+    void operator()(SelectionState *) const;
+};
+struct LanguageStateDeleter {
+    void operator()(LanguageState *) const;
+};
 
 class TfrmMain : public QWidget {
     Q_OBJECT
@@ -101,8 +107,8 @@ public:
     };
     std::vector<LanguageItem> languageItems;
 
-    int CurLangId = 9;  // primary language id of the interface language; 9 = English
-    int SysLangId = 9;  // the system's, as seen at start
+    int CurLangId = 9;    // primary language id of the interface language; 9 = English
+    int SysLangId = 9;    // the system's, as seen at start
     QStringList TxtFile;  // lines of the language file last loaded, comments and empty lines removed
 
     // Message strings other handlers build texts from; SetLanguage writes them.
@@ -130,8 +136,8 @@ public:
     void setSourceFolder(const QString &folder);
     // The file list's items in list order.
     int lv1Count() const;
-    QString lv1Text(int row) const;   // the name as shown
-    QString lv1Path(int row) const;   // full path; empty for an item without one
+    QString lv1Text(int row) const;  // the name as shown
+    QString lv1Path(int row) const;  // full path; empty for an item without one
     bool lv1IsSelected(int row) const;
     int lv1SelectedCount() const;
 
@@ -175,9 +181,9 @@ private:
     void FormCreate();
     void FormShow();
     void wireControls();
-    void wireBrowse();      // TfrmMainBrowse.cpp
-    void wireSelection();   // TfrmMainSelection.cpp
-    void wireLanguage();    // TfrmMainLanguage.cpp
+    void wireBrowse();     // TfrmMainBrowse.cpp
+    void wireSelection();  // TfrmMainSelection.cpp
+    void wireLanguage();   // TfrmMainLanguage.cpp
     void applyDefaultBounds();
     QString positionText(int index, int count) const;  // "File: 3/12"
     void lockForRun();

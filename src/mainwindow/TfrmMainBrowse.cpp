@@ -37,11 +37,7 @@ constexpr int kNameColumnMargin = 4;
 
 // The masks of the type filter's items 1 to 6; item 0 joins items 1 to 5.
 constexpr const char *kSingleFamilyMasks[] = {
-    "*.gif",
-    "*.jpg;*.jpeg;*.jpe;*.jfif;*.jif",
-    "*.tif;*.tiff;*.fax;*.g3n;*.g3f",
-    "*.bmp;*.dib;*.rle",
-    "*.pcx;*.dcx",
+    "*.gif", "*.jpg;*.jpeg;*.jpe;*.jfif;*.jif", "*.tif;*.tiff;*.fax;*.g3n;*.g3f", "*.bmp;*.dib;*.rle", "*.pcx;*.dcx",
     "*.*",
 };
 
@@ -83,10 +79,7 @@ void lv1MouseEnter(TfrmMain &window)
     window.attachPopUp(c.LV1, 1);
 }
 
-void lv1MouseLeave(TfrmMain &window)
-{
-    window.controls().RzP6->clear();
-}
+void lv1MouseLeave(TfrmMain &window) { window.controls().RzP6->clear(); }
 
 void fitNameColumn(QTreeView *list)
 {
@@ -241,11 +234,10 @@ void TfrmMain::wireBrowse()
             browse_->requestPopulate();
     });
 
-    connect(c_.FTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                if (browse_ && current.isValid())
-                    FTreeChange(browse_->folders->filePath(current));
-            });
+    connect(c_.FTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        if (browse_ && current.isValid())
+            FTreeChange(browse_->folders->filePath(current));
+    });
     connect(c_.LV1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &selected, const QItemSelection &deselected) {
                 if (!browse_)
@@ -327,10 +319,7 @@ void TfrmMain::FTreeChange(const QString &folder)
     b.requestPopulate();
 }
 
-void TfrmMain::LV1Populated()
-{
-    CheckList();
-}
+void TfrmMain::LV1Populated() { CheckList(); }
 
 void TfrmMain::LV1SelectItem(int row, bool selected)
 {
@@ -417,10 +406,7 @@ void TfrmMain::ShowPreview(QLabel *pane, const QString &path, int rotation)
     loader->load(path, pane->size(), rotation);
 }
 
-QString TfrmMain::sourceFolder() const
-{
-    return browse_ ? QDir::toNativeSeparators(browse_->folder) : QString();
-}
+QString TfrmMain::sourceFolder() const { return browse_ ? QDir::toNativeSeparators(browse_->folder) : QString(); }
 
 void TfrmMain::setSourceFolder(const QString &folder)
 {

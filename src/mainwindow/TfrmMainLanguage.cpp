@@ -204,9 +204,6 @@ void TfrmMain::SetLanguage()
     c_.LV2->setToolTip(c_.LV1->toolTip());
 }
 
-QString TfrmMain::Translate(const QString &key) const
-{
-    return translateFromLines(TxtFile, key);
-}
+QString TfrmMain::Translate(const QString &key) const { return translateFromLines(TxtFile, key); }
 
 }  // namespace orlin

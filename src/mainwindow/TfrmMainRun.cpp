@@ -100,8 +100,7 @@ void TfrmMain::btnStartClick()
                 prompts_->openDocument(firstPage);
         }
         break;
-    case SheetOutcome::Cancelled:
-        break;
+    case SheetOutcome::Cancelled: break;
     case SheetOutcome::WriteFailed:
     case SheetOutcome::Failed:
         // A page that cannot be written ends the run with the folder
@@ -123,8 +122,8 @@ void TfrmMain::lockForRun()
     for (QWidget *w : std::initializer_list<QWidget *>{c_.R1, c_.R2, c_.R3, c_.R4, c_.btnAdd, c_.btnAddAll,
                                                        c_.btnRemove, c_.btnRemoveAll})
         savedStates_.push_back({w, w->isEnabled()});
-    for (QWidget *w : std::initializer_list<QWidget *>{c_.btnStart, c_.btnAdv, c_.EAlbName, c_.EAlbDir, c_.btnDir,
-                                                       c_.LV1, c_.LV2})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{c_.btnStart, c_.btnAdv, c_.EAlbName, c_.EAlbDir, c_.btnDir, c_.LV1, c_.LV2})
         w->setEnabled(false);
     for (const SavedEnabled &s : savedStates_)
         s.widget->setEnabled(false);
@@ -139,8 +138,8 @@ void TfrmMain::unlockAfterRun()
     CancelRequested = false;
     c_.RzB3->setVisible(false);
     c_.RzB4->setVisible(false);
-    for (QWidget *w : std::initializer_list<QWidget *>{c_.LV1, c_.LV2, c_.btnStart, c_.btnAdv, c_.EAlbName,
-                                                       c_.EAlbDir, c_.btnDir})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{c_.LV1, c_.LV2, c_.btnStart, c_.btnAdv, c_.EAlbName, c_.EAlbDir, c_.btnDir})
         w->setEnabled(true);
     for (const SavedEnabled &s : savedStates_)
         s.widget->setEnabled(s.enabled);

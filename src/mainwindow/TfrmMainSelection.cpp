@@ -131,21 +131,20 @@ void TfrmMain::wireSelection()
     // One LV2SelectItem per entry whose selected flag changed: deselections
     // first, as a plain click deselects the others before it selects, so the
     // entry selected last decides what stays shown.
-    state.selectionEvents = connect(
-        c_.LV2->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-        [this](const QItemSelection &selected, const QItemSelection &deselected) {
-            std::vector<int> off, on;
-            for (const QModelIndex &index : deselected.indexes())
-                off.push_back(index.row());
-            for (const QModelIndex &index : selected.indexes())
-                on.push_back(index.row());
-            std::sort(off.begin(), off.end());
-            std::sort(on.begin(), on.end());
-            for (const int row : off)
-                LV2SelectItem(row, false);
-            for (const int row : on)
-                LV2SelectItem(row, true);
-        });
+    state.selectionEvents = connect(c_.LV2->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                                    [this](const QItemSelection &selected, const QItemSelection &deselected) {
+                                        std::vector<int> off, on;
+                                        for (const QModelIndex &index : deselected.indexes())
+                                            off.push_back(index.row());
+                                        for (const QModelIndex &index : selected.indexes())
+                                            on.push_back(index.row());
+                                        std::sort(off.begin(), off.end());
+                                        std::sort(on.begin(), on.end());
+                                        for (const int row : off)
+                                            LV2SelectItem(row, false);
+                                        for (const int row : on)
+                                            LV2SelectItem(row, true);
+                                    });
 
     // The list shows the same hint as the file list; the texts may rewrite it.
     if (c_.LV2->toolTip().isEmpty())
@@ -184,17 +183,14 @@ void TfrmMain::wireSelection()
                 detachPopUp();
             return false;
         case QEvent::DragEnter:
-        case QEvent::DragMove:
-            acceptAsCopy(static_cast<QDropEvent *>(event));
-            return true;
+        case QEvent::DragMove: acceptAsCopy(static_cast<QDropEvent *>(event)); return true;
         case QEvent::Drop: {
             auto *drop = static_cast<QDropEvent *>(event);
             if (acceptAsCopy(drop))
                 JamDropFiles1Drop(droppedNames(drop->mimeData()));
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     });
     c_.LV2->viewport()->installEventFilter(state.viewportHook.get());
@@ -220,10 +216,7 @@ void TfrmMain::btnAddAllClick()
     addCandidates(candidates, count == 1);
 }
 
-void TfrmMain::JamDropFiles1Drop(const QStringList &names)
-{
-    addCandidates(names, names.size() == 1);
-}
+void TfrmMain::JamDropFiles1Drop(const QStringList &names) { addCandidates(names, names.size() == 1); }
 
 void TfrmMain::addCandidates(const QStringList &candidates, bool single)
 {

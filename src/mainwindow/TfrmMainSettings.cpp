@@ -22,15 +22,9 @@ Q_LOGGING_CATEGORY(lcSettings, "orlin.settings")
 
 // There is no drive letter here: the default output folder is under the
 // user's home folder.
-QString defaultOutputFolder()
-{
-    return QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/Albums_INDX/"));
-}
+QString defaultOutputFolder() { return QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/Albums_INDX/")); }
 
-bool isFolder(const QString &path)
-{
-    return !path.isEmpty() && QFileInfo(path).isDir();
-}
+bool isFolder(const QString &path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
 }  // namespace
 

@@ -28,9 +28,6 @@ QString UserPrompts::chooseFolder(QWidget *parent, const QString &title, const Q
     return QFileDialog::getExistingDirectory(parent, title, startFolder);
 }
 
-void UserPrompts::openDocument(const QString &path)
-{
-    openWithDefaultApplication(path);
-}
+void UserPrompts::openDocument(const QString &path) { openWithDefaultApplication(path); }
 
 }  // namespace orlin

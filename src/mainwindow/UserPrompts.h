@@ -11,10 +11,7 @@ class QWidget;
 namespace orlin {
 
 // The caption of every message box of the program.
-inline QString messageBoxCaption()
-{
-    return QStringLiteral("Orlin Contact Sheet");
-}
+inline QString messageBoxCaption() { return QStringLiteral("Orlin Contact Sheet"); }
 
 class UserPrompts {
 public:

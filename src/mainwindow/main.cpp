@@ -3,8 +3,8 @@
 #include "OrlinApplication.h"
 #include "TfrmMain.h"
 #include "about/TfrmAbout.h"
-#include "localization/UiTexts.h"
 #include "localization/TfrmTranslate.h"
+#include "localization/UiTexts.h"
 #include "options/TfrmOptions.h"
 #include "preview/TfrmPreview.h"
 

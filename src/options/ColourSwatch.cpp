@@ -57,10 +57,7 @@ void HoverPanel::paintEvent(QPaintEvent *event)
     p.drawText(contentsRect(), Qt::AlignCenter | Qt::TextShowMnemonic, text_);
 }
 
-ColourSwatch::ColourSwatch(const QString &name, QWidget *parent) : HoverPanel(name, parent)
-{
-    setFixedSize(kSize);
-}
+ColourSwatch::ColourSwatch(const QString &name, QWidget *parent) : HoverPanel(name, parent) { setFixedSize(kSize); }
 
 void ColourSwatch::setColour(Colour colour)
 {

@@ -17,9 +17,9 @@ inline constexpr int kExampleHeight = 246;
 
 // What the example shows, taken from the dialog's controls.
 struct ExampleInput {
-    int cellSize = 150;   // th: the side of the cell square
-    QString headerText;   // drawn literally: "$n", "$p" and "$t" stay
-    QFont headerFont;     // sized in pixels, as headerFont() makes it
+    int cellSize = 150;  // th: the side of the cell square
+    QString headerText;  // drawn literally: "$n", "$p" and "$t" stay
+    QFont headerFont;    // sized in pixels, as headerFont() makes it
     Colour headerColour = 0xFFFFFF;
     Colour background = 0xC08000;
     Colour cell = 0xFDAB00;
@@ -32,10 +32,10 @@ struct ExampleInput {
 // Where the parts of the example stand for a cell size and a measured
 // header text height.
 struct ExampleGeometry {
-    int x0;          // left edge of the cell; negative when th > 223
-    int headerBand;  // header text height + 10: the top of the cell
-    int photoHeight; // sh = Round(th / 1.5)
-    int photoTop;    // sy = Round((th - sh) / 2) + headerBand
+    int x0;           // left edge of the cell; negative when th > 223
+    int headerBand;   // header text height + 10: the top of the cell
+    int photoHeight;  // sh = Round(th / 1.5)
+    int photoTop;     // sy = Round((th - sh) / 2) + headerBand
 };
 ExampleGeometry exampleGeometry(int cellSize, int headerTextHeight);
 

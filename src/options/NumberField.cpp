@@ -29,7 +29,8 @@ bool isAsciiDigit(const QString &text)
 }  // namespace
 
 NumberEdit::NumberEdit(const QString &name, int longestTyped, QWidget *parent)
-    : QLineEdit(parent), longestTyped_(longestTyped)
+    : QLineEdit(parent),
+      longestTyped_(longestTyped)
 {
     setObjectName(name);
 }
@@ -45,17 +46,14 @@ void NumberEdit::keyPressEvent(QKeyEvent *event)
         return;
     case Qt::Key_Escape:  // the window has already acted on it
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->accept();
-        return;
+    case Qt::Key_Enter: event->accept(); return;
     case Qt::Key_Backspace:
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
     case Qt::Key_Delete:  // an editing key, not a character
         QLineEdit::keyPressEvent(event);
         return;
-    default:
-        break;
+    default: break;
     }
     if (isClipboardOrEditingShortcut(event)) {
         event->accept();
@@ -79,15 +77,16 @@ void NumberEdit::focusOutEvent(QFocusEvent *event)
     switch (event->reason()) {
     case Qt::ActiveWindowFocusReason:
     case Qt::PopupFocusReason:
-    case Qt::ShortcutFocusReason:
-        return;
-    default:
-        emit left(this);
+    case Qt::ShortcutFocusReason: return;
+    default: emit left(this);
     }
 }
 
 NumberSpin::NumberSpin(NumberEdit *edit, IntRange range, QWidget *parent)
-    : QWidget(parent), edit_(edit), range_(range), value_(range.min)
+    : QWidget(parent),
+      edit_(edit),
+      range_(range),
+      value_(range.min)
 {
     setObjectName(edit->objectName() + QStringLiteral("UD"));
     edit->spin_ = this;
@@ -126,10 +125,7 @@ void NumberSpin::setValue(int v)
     edit_->setText(QString::number(value_));
 }
 
-void NumberSpin::stepBy(int delta)
-{
-    setValue(value_ + delta);
-}
+void NumberSpin::stepBy(int delta) { setValue(value_ + delta); }
 
 void NumberSpin::followText(const QString &text)
 {

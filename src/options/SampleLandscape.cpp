@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <map>
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace orlin {
@@ -15,10 +15,7 @@ struct Rgb {
     double r, g, b;
 };
 
-Rgb mix(Rgb a, Rgb b, double t)
-{
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
+Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 
 Rgb scaled(Rgb c, double f) { return {c.r * f, c.g * f, c.b * f}; }
 
@@ -32,7 +29,12 @@ struct Tree {
     int x, top, base, halfWidth;
 };
 constexpr std::array<Tree, 6> kTrees{{
-    {9, 30, 42, 3}, {14, 33, 43, 3}, {20, 31, 44, 4}, {80, 34, 44, 3}, {86, 31, 45, 4}, {92, 35, 45, 2},
+    {9, 30, 42, 3},
+    {14, 33, 43, 3},
+    {20, 31, 44, 4},
+    {80, 34, 44, 3},
+    {86, 31, 45, 4},
+    {92, 35, 45, 2},
 }};
 
 // The land and sky above the water line.
@@ -88,10 +90,7 @@ QRgb toRgb(Rgb c)
     return qRgb(channel(c.r), channel(c.g), channel(c.b));
 }
 
-int channelOf(QRgb c, int channel)
-{
-    return channel == 0 ? qRed(c) : channel == 1 ? qGreen(c) : qBlue(c);
-}
+int channelOf(QRgb c, int channel) { return channel == 0 ? qRed(c) : channel == 1 ? qGreen(c) : qBlue(c); }
 
 struct Box {
     std::size_t begin, end;  // range of the pixel list

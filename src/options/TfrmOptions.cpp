@@ -45,8 +45,7 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QRect &geometry,
     return label;
 }
 
-template <typename Button>
-Button *makeButton(QWidget *parent, const char *name, const QRect &geometry)
+template <typename Button> Button *makeButton(QWidget *parent, const char *name, const QRect &geometry)
 {
     auto *button = new Button(parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -143,8 +142,8 @@ void TfrmOptions::buildThumbnailsTab(QWidget *page)
         y += kSwatchStep;
     }
 
-    HTMLExample = makeLabel(GrHTML, "HTMLExample", QRect(226, 18, kExampleWidth, kExampleHeight),
-                            Qt::AlignLeft | Qt::AlignTop);
+    HTMLExample =
+        makeLabel(GrHTML, "HTMLExample", QRect(226, 18, kExampleWidth, kExampleHeight), Qt::AlignLeft | Qt::AlignTop);
 
     LHeader = makeLabel(GrHTML, "LHeader", QRect(8, 208, 50, 21));
     E_Headline = new QLineEdit(GrHTML);
@@ -163,16 +162,13 @@ void TfrmOptions::buildThumbnailsTab(QWidget *page)
     sizingMode->addButton(FixedImage);
     sizingMode->addButton(FixedThumbnail);
 
-    EImageWidth = addNumberField(GrHTML, "EImageWidth", "LIWidth", kPageSideRange, 4, LIWidth,
-                                 QRect(150, 268, 112, 21));
-    EColumns = addNumberField(GrHTML, "EColumns", "LColumns", kGridRange, 2, LColumns,
-                                 QRect(332, 268, 60, 21));
-    EImageHeight = addNumberField(GrHTML, "EImageHeight", "LIHeight", kPageSideRange, 4, LIHeight,
-                                 QRect(150, 294, 112, 21));
-    ERows = addNumberField(GrHTML, "ERows", "LRows", kGridRange, 2, LRows,
-                                 QRect(332, 294, 60, 21));
-    ThSize = addNumberField(GrHTML, "ThSize", "LTSize", kMaxThRange, 3, LTSize,
-                                 QRect(150, 320, 112, 21));
+    EImageWidth =
+        addNumberField(GrHTML, "EImageWidth", "LIWidth", kPageSideRange, 4, LIWidth, QRect(150, 268, 112, 21));
+    EColumns = addNumberField(GrHTML, "EColumns", "LColumns", kGridRange, 2, LColumns, QRect(332, 268, 60, 21));
+    EImageHeight =
+        addNumberField(GrHTML, "EImageHeight", "LIHeight", kPageSideRange, 4, LIHeight, QRect(150, 294, 112, 21));
+    ERows = addNumberField(GrHTML, "ERows", "LRows", kGridRange, 2, LRows, QRect(332, 294, 60, 21));
+    ThSize = addNumberField(GrHTML, "ThSize", "LTSize", kMaxThRange, 3, LTSize, QRect(150, 320, 112, 21));
 
     // Every change that shapes the example redraws it (EImageWidthChange,
     // ThSizeChange, E_HeadlineChange). The spin controls were joined before
@@ -302,7 +298,7 @@ void TfrmOptions::loadControls(const SheetSettings &s)
     colInnerBorder->setColour(s.InnerBorder);
     colOuterBorder->setColour(s.OuterBorder);
 
-    font_ = HeaderFontChoice{s.FntName,     s.FntSize,      s.FntCol & 0xFFFFFF, s.FntBold,
+    font_ = HeaderFontChoice{s.FntName,   s.FntSize,      s.FntCol & 0xFFFFFF, s.FntBold,
                              s.FntItalic, s.FntUnderLine, s.FntStrikeOut};
     E_Headline->setText(s.Headline);
     colHeadline->setColour(font_.colour);
@@ -449,16 +445,13 @@ void TfrmOptions::btnFontClick()
     DrawTExample();
 }
 
-void TfrmOptions::ScrollBar1Change()
-{
-    JQ2->setText(QString::number(ScrollBar1->value()));
-}
+void TfrmOptions::ScrollBar1Change() { JQ2->setText(QString::number(ScrollBar1->value())); }
 
 void TfrmOptions::RB_BMPClick()
 {
     const bool jpeg = RB_JPEG->isChecked();
-    for (QWidget *control : {static_cast<QWidget *>(JQ1), static_cast<QWidget *>(JQ2),
-                             static_cast<QWidget *>(ScrollBar1)})
+    for (QWidget *control :
+         {static_cast<QWidget *>(JQ1), static_cast<QWidget *>(JQ2), static_cast<QWidget *>(ScrollBar1)})
         control->setEnabled(jpeg);
 }
 
@@ -506,8 +499,7 @@ bool TfrmOptions::FormKeyPress(QObject *target, const QKeyEvent *event)
             return true;
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 

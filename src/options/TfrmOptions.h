@@ -113,8 +113,8 @@ private:
 
     ColourChooser chooseColour_;
     FontChooser chooseFont_;
-    HeaderFontChoice font_;   // FontDialog1's font
-    QImage sampleImage_;      // the hidden sample photograph
+    HeaderFontChoice font_;  // FontDialog1's font
+    QImage sampleImage_;     // the hidden sample photograph
     QImage example_;
     bool loading_ = false;
 

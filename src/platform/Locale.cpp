@@ -7,6 +7,7 @@ namespace orlin {
 namespace {
 
 // Primary language ids (LANG_* values) of the languages we can name for sure.
+// clang-format off
 constexpr std::pair<QLocale::Language, int> kPrimaryIds[] = {
     {QLocale::Arabic, 0x01},        {QLocale::Bulgarian, 0x02},     {QLocale::Catalan, 0x03},
     {QLocale::Chinese, 0x04},       {QLocale::Czech, 0x05},         {QLocale::Danish, 0x06},
@@ -38,6 +39,7 @@ constexpr std::pair<QLocale::Language, int> kPrimaryIds[] = {
     {QLocale::Lao, 0x54},           {QLocale::Galician, 0x56},      {QLocale::Nepali, 0x61},
     {QLocale::Maori, 0x81},
 };
+// clang-format on
 
 }  // namespace
 
@@ -50,9 +52,6 @@ int primaryLanguageId(const QLocale &locale)
     return kEnglishLanguageId;
 }
 
-int userPrimaryLanguageId()
-{
-    return primaryLanguageId(QLocale::system());
-}
+int userPrimaryLanguageId() { return primaryLanguageId(QLocale::system()); }
 
 }  // namespace orlin

@@ -50,7 +50,9 @@ bool readQuoted(const QString &text, qsizetype &pos, QString *out)
             return true;
         if (c == QLatin1Char('\\') && pos < text.size()) {
             const QChar e = text[pos++];
-            *out += e == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : e == QLatin1Char('r') ? QChar(QLatin1Char('\r')) : e;
+            *out += e == QLatin1Char('n')   ? QChar(QLatin1Char('\n'))
+                    : e == QLatin1Char('r') ? QChar(QLatin1Char('\r'))
+                                            : e;
             continue;
         }
         *out += c;
@@ -100,7 +102,8 @@ QString serialise(const QHash<QString, QVariant> &values)
 {
     QStringList names = values.keys();
     std::sort(names.begin(), names.end());
-    QString out = QStringLiteral("; Orlin Contact Sheet settings\n[") + SettingsStore::keyPath() + QStringLiteral("]\n");
+    QString out =
+        QStringLiteral("; Orlin Contact Sheet settings\n[") + SettingsStore::keyPath() + QStringLiteral("]\n");
     for (const QString &name : names) {
         const QVariant &v = values[name];
         out += QLatin1Char('"') + escaped(name) + QStringLiteral("\"=");
@@ -130,10 +133,7 @@ namespace {
 
 // On Windows the store is the registry key itself; QSettings reads a DWORD
 // as an integer and a REG_SZ as a string, and writes them back the same way.
-bool isRegistryPath(const QString &path)
-{
-    return path.startsWith(QLatin1String("HKEY_"));
-}
+bool isRegistryPath(const QString &path) { return path.startsWith(QLatin1String("HKEY_")); }
 
 bool readRegistry(const QString &path, QHash<QString, QVariant> *values)
 {

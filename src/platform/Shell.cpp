@@ -5,9 +5,6 @@
 
 namespace orlin {
 
-bool openWithDefaultApplication(const QString &path)
-{
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-}
+bool openWithDefaultApplication(const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
 }  // namespace orlin

@@ -35,11 +35,11 @@ struct SheetSettings {
     int Fixed = 2;                  // 1 = fixed image size, 2 = fixed thumbnail size
     int ColumnsNr = 5;
     int RowsNr = 10;
-    int OutputFormat = 2;           // 1 = BMP, 2 = JPEG
-    int JPEG_Q = 90;                // 1..100
+    int OutputFormat = 2;  // 1 = BMP, 2 = JPEG
+    int JPEG_Q = 90;       // 1..100
     QString Headline = QStringLiteral("$n. Page $p of $t");
     QString FntName = QStringLiteral("Arial");
-    int FntSize = 12;               // points
+    int FntSize = 12;  // points
     bool FntBold = true;
     bool FntItalic = false;
     bool FntUnderLine = false;
