@@ -28,12 +28,7 @@ using orlin::test::bytes;
 using orlin::test::put16;
 using orlin::test::put32;
 
-constexpr QRgb kBackground = qRgb(1, 2, 3);
-constexpr QRgb kRed = qRgb(255, 0, 0);
-constexpr QRgb kGreen = qRgb(0, 255, 0);
-constexpr QRgb kBlue = qRgb(0, 0, 255);
-constexpr QRgb kWhite = qRgb(255, 255, 255);
-constexpr QRgb kBlack = qRgb(0, 0, 0);
+using namespace orlin::test::colours;
 
 // Sixteen distinct colours for the header palette.
 std::vector<QRgb> sixteenColours()

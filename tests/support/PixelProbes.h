@@ -15,6 +15,16 @@
 
 namespace orlin::test {
 
+// Plain colours for fixtures, and a background no decoder produces by chance.
+namespace colours {
+constexpr QRgb kBackground = qRgb(1, 2, 3);
+constexpr QRgb kRed = qRgb(255, 0, 0);
+constexpr QRgb kGreen = qRgb(0, 255, 0);
+constexpr QRgb kBlue = qRgb(0, 0, 255);
+constexpr QRgb kWhite = qRgb(255, 255, 255);
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+}  // namespace colours
+
 struct Probe {
     int x;
     int y;
