@@ -23,15 +23,38 @@ const ColourFlag kColourFlags[] = {
     {"outer-border-color", &SheetSettings::OuterBorder},
 };
 
+// The whole-number flags set fields whose ranges the settings record keeps;
+// sanitize() holds the values to them after parsing.
+constexpr const IntFieldRule &kColumns = intFieldRule(&SheetSettings::ColumnsNr);
+constexpr const IntFieldRule &kRows = intFieldRule(&SheetSettings::RowsNr);
+constexpr const IntFieldRule &kCell = intFieldRule(&SheetSettings::MaxTh);
+constexpr const IntFieldRule &kQuality = intFieldRule(&SheetSettings::JPEG_Q);
+constexpr const IntFieldRule &kFontSize = intFieldRule(&SheetSettings::FntSize);
+constexpr const IntFieldRule &kPageWidth = intFieldRule(&SheetSettings::IWidth);
+constexpr const IntFieldRule &kPageHeight = intFieldRule(&SheetSettings::IHeight);
+// The usage text gives one range for both sides of --page.
+static_assert(kPageWidth.range.min == kPageHeight.range.min && kPageWidth.range.max == kPageHeight.range.max);
+
 struct IntFlag {
     const char *name;
-    int SheetSettings::*field;
+    const IntFieldRule *rule;
 };
 
-const IntFlag kIntFlags[] = {
-    {"columns", &SheetSettings::ColumnsNr}, {"rows", &SheetSettings::RowsNr},       {"cell", &SheetSettings::MaxTh},
-    {"quality", &SheetSettings::JPEG_Q},    {"font-size", &SheetSettings::FntSize},
+constexpr IntFlag kIntFlags[] = {
+    {"columns", &kColumns}, {"rows", &kRows}, {"cell", &kCell}, {"quality", &kQuality}, {"font-size", &kFontSize},
 };
+
+// "2 to 20" for a field's range.
+QString rangeText(const IntFieldRule &rule)
+{
+    return QString::number(rule.range.min) + QStringLiteral(" to ") + QString::number(rule.range.max);
+}
+
+// "(5)" for a field's default.
+QString defaultText(const IntFieldRule &rule)
+{
+    return QStringLiteral("(") + QString::number(SheetSettings().*rule.member) + QStringLiteral(")");
+}
 
 QString flag(const char *name) { return QLatin1String(name); }
 
@@ -56,39 +79,53 @@ std::optional<Colour> parseColour(const QString &text)
 
 QString usageText()
 {
-    return QStringLiteral(
+    // Defaults and ranges come from the settings record, so the help cannot
+    // drift from what a run does.
+    const SheetSettings d;
+    const QString page = d.Fixed == FixedThumbnailSize
+                             ? QStringLiteral("the page follows the grid")
+                             : QString::number(d.IWidth) + QLatin1Char('x') + QString::number(d.IHeight);
+    QString text = QStringLiteral(
         "Usage: orlin-sheet [OPTIONS] -o FOLDER -n NAME FILE|FOLDER...\n"
         "Makes contact-sheet pages (index1.jpg, index2.jpg, ...) of the given images.\n"
         "Folders contribute their image files in name order; files are taken as given.\n"
         "\n"
         "  -o, --output FOLDER        parent folder of the sheet (created if missing)\n"
-        "  -n, --name NAME            sheet name; the pages go into FOLDER/NAME/ (empty: into FOLDER)\n"
-        "      --columns N            cells per row, 2 to 20 (5)\n"
-        "      --rows N               rows per page, 2 to 20 (10)\n"
-        "      --cell N               side of the square cell in pixels, 50 to 800 (150)\n"
-        "      --page WxH             fixed page size, 50 to 2000 each; default: the page follows the grid\n"
-        "      --format jpg|bmp       page file format (jpg)\n"
-        "      --quality N            JPEG quality, 1 to 100 (90)\n"
-        "      --headline TEXT        header; $n = sheet name, $p = page, $t = page count\n"
-        "                             (\"$n. Page $p of $t\")\n"
-        "      --font FACE            header font face (Arial)\n"
-        "      --font-size PT         header font size in points (12)\n"
-        "      --bold, --no-bold      header in bold (bold)\n"
-        "      --italic  --underline  --strikeout\n"
-        "      --background-color C  --cell-color C  --caption-background-color C\n"
-        "      --caption-color C  --header-color C  --inner-border-color C\n"
-        "      --outer-border-color C                 colours as #RRGGBB\n"
-        "      --no-exif-rotate       do not stand images upright by their EXIF orientation\n"
-        "      --overwrite            replace an existing sheet of the same name\n"
-        "      --open                 open the first page in the default viewer afterwards\n"
-        "      --threads N            decoding threads (default: one per core)\n"
-        "  -q, --quiet                no progress bar and no summary\n"
-        "  -h, --help                 this help\n"
-        "      --version              the program's version\n"
-        "\n"
-        "Exit status: 0 success, 1 the run failed, 2 a usage error.\n"
-        "Example:\n"
-        "  orlin-sheet -o ~/Albums -n Holiday --columns 4 --rows 6 ~/Pictures/Holiday\n");
+        "  -n, --name NAME            sheet name; the pages go into FOLDER/NAME/ (empty: into FOLDER)\n");
+    text += QStringLiteral("      --columns N            cells per row, %1 %2\n")
+                .arg(rangeText(kColumns), defaultText(kColumns));
+    text +=
+        QStringLiteral("      --rows N               rows per page, %1 %2\n").arg(rangeText(kRows), defaultText(kRows));
+    text += QStringLiteral("      --cell N               side of the square cell in pixels, %1 %2\n")
+                .arg(rangeText(kCell), defaultText(kCell));
+    text += QStringLiteral("      --page WxH             fixed page size, %1 each; default: %2\n")
+                .arg(rangeText(kPageWidth), page);
+    text += QStringLiteral("      --format jpg|bmp       page file format (%1)\n").arg(pageExtension(d).mid(1));
+    text += QStringLiteral("      --quality N            JPEG quality, %1 %2\n")
+                .arg(rangeText(kQuality), defaultText(kQuality));
+    text += QStringLiteral("      --headline TEXT        header; $n = sheet name, $p = page, $t = page count\n"
+                           "                             (\"%1\")\n")
+                .arg(d.Headline);
+    text += QStringLiteral("      --font FACE            header font face (%1)\n").arg(d.FntName);
+    text += QStringLiteral("      --font-size PT         header font size in points %1\n").arg(defaultText(kFontSize));
+    text += QStringLiteral("      --bold, --no-bold      header in bold (%1)\n")
+                .arg(d.FntBold ? QStringLiteral("bold") : QStringLiteral("not bold"));
+    text += QStringLiteral("      --italic  --underline  --strikeout\n"
+                           "      --background-color C  --cell-color C  --caption-background-color C\n"
+                           "      --caption-color C  --header-color C  --inner-border-color C\n"
+                           "      --outer-border-color C                 colours as #RRGGBB\n"
+                           "      --no-exif-rotate       do not stand images upright by their EXIF orientation\n"
+                           "      --overwrite            replace an existing sheet of the same name\n"
+                           "      --open                 open the first page in the default viewer afterwards\n"
+                           "      --threads N            decoding threads (default: one per core)\n"
+                           "  -q, --quiet                no progress bar and no summary\n"
+                           "  -h, --help                 this help\n"
+                           "      --version              the program's version\n"
+                           "\n"
+                           "Exit status: 0 success, 1 the run failed, 2 a usage error.\n"
+                           "Example:\n"
+                           "  orlin-sheet -o ~/Albums -n Holiday --columns 4 --rows 6 ~/Pictures/Holiday\n");
+    return text;
 }
 
 QString versionText() { return QStringLiteral("orlin-sheet (Orlin Contact Sheet) 1.3"); }
@@ -138,7 +175,7 @@ ParseOutcome parseCommandLine(const QStringList &arguments)
             outcome.error = QStringLiteral("--%1: '%2' is not a whole number").arg(flag(f.name), text);
             return outcome;
         }
-        s.*f.field = *value;
+        s.*f.rule->member = *value;
     }
     if (parser.isSet("page")) {
         static const QRegularExpression size(QStringLiteral("^\\s*(-?\\d+)\\s*[xX]\\s*(-?\\d+)\\s*$"));

@@ -2,9 +2,8 @@
 
 #include "InputFiles.h"
 #include "ProgressBar.h"
-#include "generation/PageFiles.h"
-#include "generation/SheetFolder.h"
 #include "generation/SheetJob.h"
+#include "generation/SheetRunPlan.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -56,21 +55,27 @@ int runCli(const CliOptions &options, std::FILE *err, const std::atomic<bool> *c
     }
 
     // The output folder is created when missing; the sheet folder is one
-    // level under it.
-    if (!QDir().mkpath(options.outputFolder)) {
-        say(err, QStringLiteral("cannot create the output folder %1").arg(native(options.outputFolder)));
+    // level under it. The texts are taken literally: a backslash is a
+    // file-name character here, not the desktop's separator.
+    SheetRunRequest request;
+    request.outputFolder = options.outputFolder;
+    request.sheetName = options.sheetName;
+    request.createOutput = OutputFolderCreation::WholePath;
+    request.backslashIsSeparator = false;
+    const SheetRunPlan plan = planSheetRun(request, options.settings);
+    if (!plan.ok()) {
+        say(err, plan.error);
         return ExitRunFailed;
     }
-    const QString sheetFolder = sheetFolderPath(options.outputFolder, options.sheetName);
-    createSingleLevel(sheetFolder);
-    const QString firstPage = pageFilePath(sheetFolder, 1, options.settings);
-    if (QFileInfo::exists(firstPage) && !options.overwrite) {
+    const QString &sheetFolder = plan.sheetFolder;
+    const QString &firstPage = plan.firstPage;
+    if (plan.firstPageExists && !options.overwrite) {
         say(err, QStringLiteral("%1 exists already; give --overwrite to replace the sheet").arg(native(firstPage)));
         return ExitRunFailed;
     }
-    QString error;
-    if (!proveWritable(sheetFolder, &error)) {
-        say(err, QStringLiteral("cannot write to %1: %2").arg(native(sheetFolder), error));
+    const SheetFolderReady ready = readySheetFolder(sheetFolder);
+    if (!ready.ok) {
+        say(err, ready.error);
         return ExitRunFailed;
     }
 

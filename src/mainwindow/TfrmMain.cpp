@@ -1,34 +1,25 @@
 #include "TfrmMain.h"
 
-#include "AnchorLayout.h"
-#include "generation/SheetFolder.h"
+#include "FileBrowser.h"
+#include "PreviewPane.h"
+#include "RunController.h"
+#include "SelectionPanel.h"
 #include "localization/MessageTable.h"
+#include "localization/UiTexts.h"
 #include "options/TfrmOptions.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QKeyEvent>
-#include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QMenuBar>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace orlin {
-
-namespace {
-
-// The name of the contact sheet becomes a folder name: the separators of
-// either platform are refused as they are typed (pasted text is kept).
-bool isSeparatorKey(const QKeyEvent *key)
-{
-    return key->text() == QLatin1String("/") || key->text() == QLatin1String("\\");
-}
-
-}  // namespace
 
 TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent), prompts_(std::make_unique<UserPrompts>())
 {
@@ -43,37 +34,123 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent), prompts_(std::make_unique
     resize(kDesignedClientWidth, kDesignedClientHeight);
     c_ = buildMainWindowControls(this);
     FormCreate();
-    wireControls();
-    // Last of the creation, once every concern is wired: the stored
+    makeParts();
+    connectParts();
+    setUpTexts();
+    // Last of the creation, once every part is connected: the stored
     // settings, bounds, folders and name.
     Readini();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // The parts go first, while the controls they serve still stand: no
+    // control's last signals may reach a part whose other controls are gone.
+    delete selection_;
+    delete browser_;
+    delete filePreview_;
+    delete selectionPreview_;
+    delete run_;
+}
 
 void TfrmMain::FormCreate()
 {
     mutex_ = std::make_unique<NamedMutex>(QStringLiteral("OrlinINDX"));
-    LV2Index = -1;
-    // The message strings hold English until the first SetLanguage.
-    msgRotation = englishText("msgRotation");
-    msgFileOf = englishText("msgFileOf");
-    msgAlbumExist = englishText("msgAlbumExist");
-    msgCouldNotWrite = englishText("msgCouldNotWrite");
-    msgESC = englishText("msgESC");
-    msgAlbumCreated = englishText("msgAlbumCreated");
-    msgSelectDir = englishText("msgSelectDir");
-    PopUp1 = new QMenu(this);
-    PopUp1->setObjectName(QStringLiteral("PopUp1"));
+    texts_ = new UiTexts(this);  // English until the first SetLanguage
+    texts_->setObjectName(QStringLiteral("uiTexts"));
+    popUp1_ = new QMenu(this);
+    popUp1_->setObjectName(QStringLiteral("PopUp1"));
     // The window can be enlarged but never made smaller than designed.
     setMinimumSize(kDesignedClientWidth, kDesignedClientHeight);
     setWindowTitle(englishText("msg_PrName"));
 }
 
+void TfrmMain::makeParts()
+{
+    run_ = new RunController({c_.EAlbName, c_.EAlbDir, c_.btnDir, c_.btnStart, c_.RzB3, c_.RzB4}, *texts_, this, this);
+    run_->setPrompts(prompts_.get());
+    const RunState &runState = run_->state();
+    browser_ = new FileBrowser({c_.FTree, c_.LV1, c_.E1, c_.CB1}, runState, this);
+    selection_ = new SelectionPanel({c_.L3,
+                                     c_.LV2,
+                                     {c_.R1, c_.R2, c_.R3, c_.R4},
+                                     c_.LBL_Rotate,
+                                     c_.btnAdd,
+                                     c_.btnAddAll,
+                                     c_.btnRemove,
+                                     c_.btnRemoveAll},
+                                    runState, *texts_, this);
+    filePreview_ = new PreviewPane({c_.ImPreView1, c_.ChB1, c_.RzP2, c_.RzB1}, *texts_, this);
+    selectionPreview_ = new PreviewPane({c_.ImPreview2, c_.ChB2, c_.RzP22, c_.RzB11}, *texts_, this);
+}
+
+void TfrmMain::connectParts()
+{
+    const auto showHint = [this](const QString &hint) { c_.RzP6->setText(hint); };
+
+    // The file list feeds the preview under it and the list buttons.
+    connect(browser_, &FileBrowser::listChanged, this, &TfrmMain::CheckList);
+    connect(browser_, &FileBrowser::fileSelected, this, [this](const QString &path, int row, int count) {
+        filePreview_->setPosition(row, count);
+        filePreview_->offer(path, 0);
+    });
+    connect(browser_, &FileBrowser::fileDeselected, filePreview_, &PreviewPane::clear);
+    connect(browser_, &FileBrowser::positionCleared, filePreview_, &PreviewPane::clearPosition);
+    connect(browser_, &FileBrowser::fileActivated, this, &TfrmMain::btnAddClick);
+    connect(browser_, &FileBrowser::hintChanged, this, showHint);
+    connect(browser_, &FileBrowser::popUpOffered, this, [this] { attachPopUp(1); });
+    filePreview_->setSourceProvider([this]() -> std::optional<PreviewPane::Source> {
+        const int index = browser_->LV1Index();
+        if (index < 0)
+            return std::nullopt;
+        return PreviewPane::Source{browser_->pathAt(index), 0};  // empty when the row has gone
+    });
+
+    // The selection list feeds the preview under it.
+    connect(selection_, &SelectionPanel::addRequested, this, [this](bool all) {
+        if (all)
+            btnAddAllClick();
+        else
+            btnAddClick();
+    });
+    connect(selection_, &SelectionPanel::listChanged, this, &TfrmMain::CheckList);
+    connect(selection_, &SelectionPanel::previewWanted, selectionPreview_, &PreviewPane::offer);
+    connect(selection_, &SelectionPanel::previewCleared, selectionPreview_, &PreviewPane::clear);
+    connect(selection_, &SelectionPanel::positionChanged, selectionPreview_, &PreviewPane::setPosition);
+    connect(selection_, &SelectionPanel::positionCleared, selectionPreview_, &PreviewPane::clearPosition);
+    connect(selection_, &SelectionPanel::hintChanged, this, showHint);
+    connect(selection_, &SelectionPanel::popUpOffered, this, [this] { attachPopUp(2); });
+    connect(selection_, &SelectionPanel::popUpWithdrawn, this, [this] { detachPopUp(2); });
+    connect(selection_, &SelectionPanel::popUpRefused, this, [this] { detachPopUp(popUp1Tag_); });
+    selectionPreview_->setSourceProvider([this]() -> std::optional<PreviewPane::Source> {
+        const std::optional<SelectionPanel::Current> current = selection_->current();
+        if (!current)
+            return std::nullopt;
+        return PreviewPane::Source{current->path, current->rotation};
+    });
+
+    // The run.
+    connect(run_, &RunController::statusText, this, showHint);
+    connect(run_, &RunController::imageStarted, this, &TfrmMain::runImageStarted);
+    connect(run_, &RunController::finished, this, [this](bool closeWindow) {
+        CheckList();
+        if (closeWindow)
+            close();
+    });
+    connect(&run_->state(), &RunState::changed, this, &TfrmMain::applyRunState);
+
+    // The window's own controls.
+    connect(c_.btnStart, &QPushButton::clicked, this, &TfrmMain::btnStartClick);
+    connect(c_.btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
+    connect(c_.btnAdv, &QPushButton::clicked, this, &TfrmMain::btnAdvClick);
+    connect(c_.mnuExit, &QAction::triggered, this, &TfrmMain::mnuExitClick);
+    // Esc anywhere in the window: seen before any control gets it.
+    qApp->installEventFilter(this);
+}
+
 void TfrmMain::FormShow()
 {
     SetLanguage();
-    CancelRequested = false;
     for (QToolButton *r : {c_.R1, c_.R2, c_.R3, c_.R4})
         r->setVisible(true);
 }
@@ -87,39 +164,21 @@ void TfrmMain::showEvent(QShowEvent *event)
     }
 }
 
-void TfrmMain::wireControls()
+const std::vector<SelectionEntry> &TfrmMain::selection() const { return selection_->entries(); }
+
+void TfrmMain::setSelection(std::vector<SelectionEntry> entries) { selection_->setEntries(std::move(entries)); }
+
+void TfrmMain::setPrompts(std::unique_ptr<UserPrompts> prompts)
 {
-    connect(c_.btnStart, &QPushButton::clicked, this, &TfrmMain::btnStartClick);
-    connect(c_.btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
-    connect(c_.btnDir, &QToolButton::clicked, this, &TfrmMain::btnDirClick);
-    connect(c_.btnAdv, &QPushButton::clicked, this, &TfrmMain::btnAdvClick);
-    connect(c_.mnuExit, &QAction::triggered, this, &TfrmMain::mnuExitClick);
-    c_.EAlbName->installEventFilter(this);
-    // Esc anywhere in the window: seen before any control gets it.
-    qApp->installEventFilter(this);
-    wireBrowse();
-    wireSelection();
-    wireLanguage();
+    prompts_ = std::move(prompts);
+    run_->setPrompts(prompts_.get());
 }
 
-void TfrmMain::setSelection(std::vector<SelectionEntry> entries)
-{
-    c_.LV2->clearSelection();
-    selection_ = std::move(entries);
-    c_.LV2->clear();
-    for (const SelectionEntry &e : selection_)
-        c_.LV2->addItem(e.path);
-    LV2Index = -1;
-    CheckList();
-}
+const QString &TfrmMain::sheetFolder() const { return run_->sheetFolder(); }
 
-void TfrmMain::setPrompts(std::unique_ptr<UserPrompts> prompts) { prompts_ = std::move(prompts); }
+bool TfrmMain::isRunning() const { return run_->isRunning(); }
 
-bool TfrmMain::isRunning() const
-{
-    // The visible overall progress bar marks a run, as the Exit button reads it.
-    return !c_.RzB3->isHidden();
-}
+void TfrmMain::applyRunState() { c_.btnAdv->setEnabled(!run_->isRunning()); }
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
 {
@@ -134,16 +193,19 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
         c_.btnCancel->click();
         return true;
     }
-    if (watched == c_.EAlbName && isSeparatorKey(key))
-        return true;
     return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::btnStartClick()
+{
+    // Files still being added belong to the sheet the user asked for.
+    selection_->finishAdding();
+    run_->btnStartClick(settings_, selection_->entries());
 }
 
 void TfrmMain::btnCancelClick()
 {
-    if (isRunning())
-        CancelRequested = true;
-    else
+    if (!run_->cancel())
         close();
 }
 
@@ -156,20 +218,29 @@ void TfrmMain::btnAdvClick()
 
 void TfrmMain::mnuExitClick() { close(); }
 
-void TfrmMain::btnDirClick()
+void TfrmMain::btnAddClick()
 {
-    const QString chosen = prompts_->chooseFolder(this, msgSelectDir, c_.EAlbDir->text());
-    if (!chosen.isEmpty())
-        c_.EAlbDir->setText(QDir::toNativeSeparators(chosen));
+    selection_->addCandidates(browser_->selectedPaths(), browser_->selectedCount() == 1);
+}
+
+void TfrmMain::btnAddAllClick()
+{
+    const QStringList all = browser_->allPaths();
+    selection_->addCandidates(all, all.size() == 1);
+}
+
+void TfrmMain::CheckList()
+{
+    selection_->CheckList(browser_->count());
+    browser_->CheckList();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    if (isRunning()) {
+    if (run_->isRunning()) {
         // Closing during a run stops it first; the window closes when the
-        // run has unwound (see btnStartClick).
-        CancelRequested = true;
-        closeAfterRun_ = true;
+        // run has unwound.
+        run_->closeAfterRun();
         event->ignore();
         return;
     }
@@ -178,21 +249,21 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     emit closed();
 }
 
-QString TfrmMain::positionText(int index, int count) const
+QWidget *TfrmMain::popUpAttachedTo() const
 {
-    return msgFileOf + QStringLiteral(": ") + QString::number(index + 1) + QLatin1Char('/') + QString::number(count);
+    switch (popUp1Tag_) {
+    case 1: return c_.LV1;
+    case 2: return c_.LV2;
+    default: return nullptr;
+    }
 }
 
-void TfrmMain::attachPopUp(QWidget *list, int tag)
-{
-    popUpOwner_ = list;
-    PopUp1Tag = tag;
-}
+void TfrmMain::attachPopUp(int tag) { popUp1Tag_ = tag; }
 
-void TfrmMain::detachPopUp()
+void TfrmMain::detachPopUp(int tag)
 {
-    popUpOwner_ = nullptr;
-    PopUp1Tag = 0;
+    if (popUp1Tag_ == tag)
+        popUp1Tag_ = 0;
 }
 
 }  // namespace orlin

@@ -1,13 +1,14 @@
 #pragma once
 
-// The main window: owns the settings, the selection list and the controls
-// of the whole workflow, and runs a contact sheet from the Start button.
-// Controls are built and placed by buildMainWindowControls(). The handlers
-// are split by concern over several files:
-//   TfrmMain.cpp           creation, showing, keys, closing, folder button
-//   TfrmMainRun.cpp        the generation run
-//   TfrmMainBrowse.cpp     folder tree, file list, filters, find, previews
-//   TfrmMainSelection.cpp  the selection list, its buttons and rotations
+// The main window. It builds the controls (buildMainWindowControls), hands
+// them to the parts that own their behaviour and connects the parts; it
+// holds no rules of its own beyond composing them:
+//   FileBrowser      folder tree, file list, type filter, find by name
+//   SelectionPanel   the selection list, its rotation and list buttons
+//   PreviewPane      a small preview with its check box and status panes (two)
+//   RunController    the sheet's name and folder, Start, the run and its state
+// The window's own files:
+//   TfrmMain.cpp           creation, composition, keys, closing
 //   TfrmMainLanguage.cpp   texts from the built-in table or a language file
 //   TfrmMainSettings.cpp   loading and storing the settings between runs
 
@@ -20,30 +21,19 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <array>
 #include <memory>
 #include <vector>
 
-class QLabel;
 class QMenu;
-class QToolButton;
 
 namespace orlin {
 
-// Private state of each concern, defined in its own file.
+class FileBrowser;
+class PreviewPane;
+class RunController;
+class SelectionPanel;
 class TfrmOptions;
-struct BrowseState;
-struct SelectionState;
-struct LanguageState;
-struct BrowseStateDeleter {
-    void operator()(BrowseState *) const;
-};
-struct SelectionStateDeleter {
-    void operator()(SelectionState *) const;
-};
-struct LanguageStateDeleter {
-    void operator()(LanguageState *) const;
-};
+class UiTexts;
 
 class TfrmMain : public QWidget {
     Q_OBJECT
@@ -51,7 +41,14 @@ public:
     explicit TfrmMain(QWidget *parent = nullptr);
     ~TfrmMain() override;
 
-    const MainWindowControls &controls() const { return c_; }
+    // The parts, for the other windows and for tests.
+    FileBrowser &fileBrowser() const { return *browser_; }
+    SelectionPanel &selectionPanel() const { return *selection_; }
+    PreviewPane &filePreview() const { return *filePreview_; }            // under the file list
+    PreviewPane &selectionPreview() const { return *selectionPreview_; }  // under the selection list
+    RunController &runController() const { return *run_; }
+    // The current text of every key, for the other windows.
+    UiTexts &texts() const { return *texts_; }
 
     // The one settings record of the program.
     SheetSettings &settings() { return settings_; }
@@ -59,7 +56,7 @@ public:
 
     // The selection list, in list order. setSelection replaces it whole,
     // with nothing selected.
-    const std::vector<SelectionEntry> &selection() const { return selection_; }
+    const std::vector<SelectionEntry> &selection() const;
     void setSelection(std::vector<SelectionEntry> entries);
 
     // The options dialog the Options button opens (made once at start).
@@ -69,7 +66,7 @@ public:
     void setPrompts(std::unique_ptr<UserPrompts> prompts);
 
     // The folder of the contact sheet of the last run, with a trailing separator.
-    const QString &sheetFolder() const { return SheetFolder; }
+    const QString &sheetFolder() const;
     bool isRunning() const;
 
     // --- Settings between runs (TfrmMainSettings.cpp) ---
@@ -78,15 +75,23 @@ public:
     void Readini();
     // Stores them; a failure beeps and changes nothing else.
     void Writeini();
-    // Preview window bounds, kept from its closing to its next showing.
-    int L2 = 0, T2 = 0, W2 = 0, H2 = 0;
+    // The preview window's bounds, kept from its closing to its next showing.
+    struct Bounds {
+        int L = 0, T = 0, W = 0, H = 0;
+        bool operator==(const Bounds &) const = default;
+    };
+    const Bounds &previewBounds() const { return previewBounds_; }
+    void setPreviewBounds(const Bounds &bounds) { previewBounds_ = bounds; }
 
-    // Handlers named as the controls they serve.
+    // Handlers of the window's own controls, and those that join two parts.
     void btnStartClick();
     void btnCancelClick();
-    void btnDirClick();
     void btnAdvClick();
     void mnuExitClick();
+    void btnAddClick();     // the selected files of the file list onto the selection list
+    void btnAddAllClick();  // every file of the file list
+    // Refreshes the list buttons and the position texts after a change of either list.
+    void CheckList();
 
     // --- Texts (TfrmMainLanguage.cpp) ---
     // Writes every text of the windows: the English pass, then the language
@@ -105,65 +110,21 @@ public:
         bool visible = true;
         QString filePath;
     };
-    std::vector<LanguageItem> languageItems;
-
-    int CurLangId = 9;    // primary language id of the interface language; 9 = English
-    int SysLangId = 9;    // the system's, as seen at start
-    QStringList TxtFile;  // lines of the language file last loaded, comments and empty lines removed
-
-    // Message strings other handlers build texts from; SetLanguage writes them.
-    QString msgRotation, msgFileOf, msgAlbumExist, msgCouldNotWrite, msgESC, msgAlbumCreated, msgSelectDir;
-
-    // --- Source browsing (TfrmMainBrowse.cpp) ---
-    std::array<QString, 7> TypeMasks;  // masks of the type filter's items
-    int LV1Index = -1;                 // file selected last in the file list, -1 for none
-
-    void CB1Change(int index);
-    void FTreeChange(const QString &folder);
-    void LV1Populated();
-    void LV1SelectItem(int row, bool selected);
-    void E1Change(const QString &text);
-    void ChB1Click();
-    void ImPreview1IOProgress(int percent);
-    // Shows one file in a small preview pane (ImPreView1 or ImPreview2),
-    // fitted to the pane and turned counter-clockwise by rotation degrees;
-    // an empty or missing path empties the pane. Loads off the interface
-    // thread and reports progress to the pane's progress handler.
-    void ShowPreview(QLabel *pane, const QString &path, int rotation);
-
-    // The folder the file list shows; selecting one selects it in the tree.
-    QString sourceFolder() const;
-    void setSourceFolder(const QString &folder);
-    // The file list's items in list order.
-    int lv1Count() const;
-    QString lv1Text(int row) const;  // the name as shown
-    QString lv1Path(int row) const;  // full path; empty for an item without one
-    bool lv1IsSelected(int row) const;
-    int lv1SelectedCount() const;
-
-    // --- Selection list (TfrmMainSelection.cpp) ---
-    int LV2Index = -1;  // entry selected last, -1 for none
-
-    void btnAddClick();
-    void btnAddAllClick();
-    void JamDropFiles1Drop(const QStringList &names);
-    // The one adding routine behind Add, Add all and drops.
-    void addCandidates(const QStringList &candidates, bool single);
-    void btnRemoveClick();
-    void btnRemoveAllClick();
-    void R1Click(QToolButton *button);
-    void LV2SelectItem(int row, bool selected);
-    void CheckList();
-    void ChB2Click();
-    void ImPreview2IOProgress(int percent);
+    const std::vector<LanguageItem> &languageItems() const { return languageItems_; }
+    void setLanguageItems(std::vector<LanguageItem> items) { languageItems_ = std::move(items); }
+    // Primary language id of the interface language (9 = English), and the
+    // system's as seen at start.
+    int CurLangId() const { return curLangId_; }
+    void setCurLangId(int id) { curLangId_ = id; }
+    int SysLangId() const { return sysLangId_; }
 
     // The lists' right-click menu, attached to at most one list; its tag
     // says which (1 = file list, 2 = selection list, 0 = neither).
-    QMenu *PopUp1 = nullptr;
-    int PopUp1Tag = 0;
-    QWidget *popUpAttachedTo() const { return popUpOwner_; }
-    void attachPopUp(QWidget *list, int tag);
-    void detachPopUp();
+    QMenu *PopUp1() const { return popUp1_; }
+    int PopUp1Tag() const { return popUp1Tag_; }
+    QWidget *popUpAttachedTo() const;
+    void attachPopUp(int tag);
+    void detachPopUp(int tag);  // only when attached to that list
 
 signals:
     // The window has closed (the program ends).
@@ -180,38 +141,35 @@ protected:
 private:
     void FormCreate();
     void FormShow();
-    void wireControls();
-    void wireBrowse();     // TfrmMainBrowse.cpp
-    void wireSelection();  // TfrmMainSelection.cpp
-    void wireLanguage();   // TfrmMainLanguage.cpp
+    void makeParts();
+    void connectParts();
+    void setUpTexts();  // TfrmMainLanguage.cpp
+    void applyTexts();  // TfrmMainLanguage.cpp
     void applyDefaultBounds();
-    QString positionText(int index, int count) const;  // "File: 3/12"
-    void lockForRun();
-    void unlockAfterRun();
+    void applyRunState();
 
     MainWindowControls c_;
     SheetSettings settings_;
-    std::vector<SelectionEntry> selection_;
     std::unique_ptr<UserPrompts> prompts_;
     std::unique_ptr<NamedMutex> mutex_;
     TfrmOptions *options_ = nullptr;
+    UiTexts *texts_ = nullptr;
 
-    // Run state.
-    QString SheetFolder;
-    bool CancelRequested = false;
-    bool closeAfterRun_ = false;
+    // The parts; children of the window.
+    FileBrowser *browser_ = nullptr;
+    SelectionPanel *selection_ = nullptr;
+    PreviewPane *filePreview_ = nullptr;
+    PreviewPane *selectionPreview_ = nullptr;
+    RunController *run_ = nullptr;
+
+    Bounds previewBounds_;
+    std::vector<LanguageItem> languageItems_;
+    int curLangId_ = 9;
+    int sysLangId_ = 9;
+    QStringList txtFile_;  // lines of the language file last loaded, comments and empty lines removed
+    QMenu *popUp1_ = nullptr;
+    int popUp1Tag_ = 0;
     bool shownOnce_ = false;
-    struct SavedEnabled {
-        QWidget *widget;
-        bool enabled;
-    };
-    std::vector<SavedEnabled> savedStates_;
-    QWidget *popUpOwner_ = nullptr;
-
-    // Each concern keeps its own state here (models, loaders, filters).
-    std::unique_ptr<BrowseState, BrowseStateDeleter> browse_;
-    std::unique_ptr<SelectionState, SelectionStateDeleter> selectionState_;
-    std::unique_ptr<LanguageState, LanguageStateDeleter> language_;
 };
 
 }  // namespace orlin

@@ -2,11 +2,16 @@
 //
 // SetLanguage always writes the English texts first, so a language that
 // lacks a key, or a return to English, never leaves a text of an earlier
-// language behind. The main window's own controls are written here; the
-// other windows read theirs from the window's UiTexts (uiTexts(window)) and
-// refresh when it signals changed().
+// language behind. The window writes its own controls and has each part
+// write its own; the other windows read theirs from the window's UiTexts
+// (uiTexts(window)) and refresh when it signals changed(). Messages are
+// read from UiTexts when they are shown, so they always follow the language.
 
 #include "TfrmMain.h"
+
+#include "FileBrowser.h"
+#include "PreviewPane.h"
+#include "SelectionPanel.h"
 
 #include "localization/LanguageFile.h"
 #include "localization/UiTexts.h"
@@ -76,67 +81,6 @@ private:
     QHash<QObject *, QWidget *> owners_;
 };
 
-// A hint is read as a tool tip and by assistive tools.
-void setHint(QToolButton *button, const QString &hint)
-{
-    button->setToolTip(hint);
-    button->setAccessibleName(hint);
-}
-
-// Writes the current texts into the main window's own targets. The copies
-// (Exit item, ChB2, About item) follow their sources.
-void applyToMainWindow(TfrmMain &window, const UiTexts &texts)
-{
-    const MainWindowControls &c = window.controls();
-    window.setWindowTitle(texts.text("msg_PrName"));
-    c.L3->setText(texts.text("msg_Files_for_Indexing"));
-    c.LAlb->setText(texts.text("msg_Index_name"));
-    c.LDir->setText(texts.text("msg_Index_folder"));
-    c.btnAdv->setText(texts.text("msg_Options"));
-    c.mnuFile->setTitle(texts.text("mnuFile"));
-    c.mnuHelp->setTitle(texts.text("mnuHelp"));
-    c.mnuLanguage->setTitle(texts.text("msgSelectLanguage"));
-    setHint(c.R1, texts.text("btnOriginalOrientation"));
-    setHint(c.R2, texts.text("btnRotate270"));
-    setHint(c.R3, texts.text("btnRotate180"));
-    setHint(c.R4, texts.text("btnRotate90"));
-    c.btnStart->setText(texts.text("btnStart"));
-    c.btnCancel->setText(texts.text("btnExit"));
-    c.mnuExit->setText(c.btnCancel->text());
-    c.btnAdd->setText(texts.text("btnAdd"));
-    c.btnAddAll->setText(texts.text("btnAddAll"));
-    c.btnRemove->setText(texts.text("btnRemove"));
-    c.btnRemoveAll->setText(texts.text("btnRemoveAll"));
-    c.ChB1->setText(texts.text("strPreview"));
-    c.ChB2->setText(c.ChB1->text());
-
-    // Renaming items keeps the selected one; the file list's mask is set
-    // again for it (a re-selection of the same item would not do so).
-    const int typeIndex = c.CB1->currentIndex();
-    c.CB1->setItemText(0, texts.text("strAllGraphics"));
-    c.CB1->setItemText(6, texts.text("strAllFiles"));
-    c.CB1->setCurrentIndex(typeIndex);
-    window.CB1Change(typeIndex);
-
-    c.mnuAbout->setText(texts.text("msgAbout") + QStringLiteral("..."));
-    c.LV1->setToolTip(texts.text("hintRightClick"));
-    if (window.PopUp1) {
-        const auto actions = window.PopUp1->actions();
-        for (QAction *action : actions) {
-            if (action->objectName() == QLatin1String("popLargePreView"))
-                action->setText(texts.text("msgLargePreView"));
-        }
-    }
-
-    window.msgFileOf = texts.text("msgFileOf");
-    window.msgAlbumExist = texts.text("msgAlbumExist");
-    window.msgCouldNotWrite = texts.text("msgCouldNotWrite");
-    window.msgESC = texts.text("msgESC");
-    window.msgAlbumCreated = texts.text("msgAlbumCreated");
-    window.msgSelectDir = texts.text("msgSelectDir");
-    window.msgRotation = texts.text("msgRotation");
-}
-
 const TfrmMain::LanguageItem *itemForLanguage(const std::vector<TfrmMain::LanguageItem> &items, int id)
 {
     for (const TfrmMain::LanguageItem &item : items) {
@@ -148,26 +92,12 @@ const TfrmMain::LanguageItem *itemForLanguage(const std::vector<TfrmMain::Langua
 
 }  // namespace
 
-struct LanguageState {
-    UiTexts *texts = nullptr;  // a child of the window, found by uiTexts()
-};
-void LanguageStateDeleter::operator()(LanguageState *p) const { delete p; }
+UiTexts &uiTexts(const TfrmMain &window) { return window.texts(); }
 
-UiTexts &uiTexts(const TfrmMain &window)
+void TfrmMain::setUpTexts()
 {
-    auto *texts = window.findChild<UiTexts *>(QString(), Qt::FindDirectChildrenOnly);
-    Q_ASSERT(texts);  // made while the window is constructed
-    return *texts;
-}
-
-void TfrmMain::wireLanguage()
-{
-    language_.reset(new LanguageState);
-    language_->texts = new UiTexts(this);
-    language_->texts->setObjectName(QStringLiteral("uiTexts"));
-
-    CurLangId = userPrimaryLanguageId();
-    SysLangId = CurLangId;
+    curLangId_ = userPrimaryLanguageId();
+    sysLangId_ = curLangId_;
 
     // Labels that show texts of a language file, or messages built from
     // them, never interpret markup.
@@ -180,30 +110,55 @@ void TfrmMain::wireLanguage()
     toolTips->add(c_.LV2->viewport(), c_.LV2);
 }
 
+// Writes the current texts into the window's own controls and the parts'.
+// The copies (Exit item, the About item) follow their sources.
+void TfrmMain::applyTexts()
+{
+    const UiTexts &texts = *texts_;
+    setWindowTitle(texts.text("msg_PrName"));
+    c_.LAlb->setText(texts.text("msg_Index_name"));
+    c_.LDir->setText(texts.text("msg_Index_folder"));
+    c_.btnAdv->setText(texts.text("msg_Options"));
+    c_.mnuFile->setTitle(texts.text("mnuFile"));
+    c_.mnuHelp->setTitle(texts.text("mnuHelp"));
+    c_.mnuLanguage->setTitle(texts.text("msgSelectLanguage"));
+    c_.btnStart->setText(texts.text("btnStart"));
+    c_.btnCancel->setText(texts.text("btnExit"));
+    c_.mnuExit->setText(c_.btnCancel->text());
+    c_.mnuAbout->setText(texts.text("msgAbout") + QStringLiteral("..."));
+    const auto actions = popUp1_->actions();
+    for (QAction *action : actions) {
+        if (action->objectName() == QLatin1String("popLargePreView"))
+            action->setText(texts.text("msgLargePreView"));
+    }
+    browser_->applyTexts(texts);
+    selection_->applyTexts(texts);
+    filePreview_->applyTexts(texts);
+    selectionPreview_->applyTexts(texts);
+}
+
 void TfrmMain::SetLanguage()
 {
-    UiTexts &texts = *language_->texts;
-    texts.setEnglish();
-    applyToMainWindow(*this, texts);
+    texts_->setEnglish();
+    applyTexts();
 
-    const LanguageItem *item = CurLangId == kEnglishLanguageId ? nullptr : itemForLanguage(languageItems, CurLangId);
+    const LanguageItem *item =
+        curLangId_ == kEnglishLanguageId ? nullptr : itemForLanguage(languageItems_, curLangId_);
     if (item && !item->filePath.isEmpty() && QFileInfo(item->filePath).isFile()) {
-        TxtFile.clear();
+        txtFile_.clear();
         const std::optional<QStringList> lines = readLanguageFile(item->filePath);
         if (lines) {
-            TxtFile = withoutCommentsAndEmptyLines(*lines);
-            texts.setTranslated([this](const QString &key) { return Translate(key); });
-            applyToMainWindow(*this, texts);
+            txtFile_ = withoutCommentsAndEmptyLines(*lines);
+            texts_->setTranslated([this](const QString &key) { return Translate(key); });
+            applyTexts();
         } else {
             // Present but unreadable (locked, access denied): the English
             // texts stay.
             QApplication::beep();
         }
     }
-
-    c_.LV2->setToolTip(c_.LV1->toolTip());
 }
 
-QString TfrmMain::Translate(const QString &key) const { return translateFromLines(TxtFile, key); }
+QString TfrmMain::Translate(const QString &key) const { return translateFromLines(txtFile_, key); }
 
 }  // namespace orlin

@@ -3,14 +3,16 @@
 
 #include "TfrmMain.h"
 
+#include "FileBrowser.h"
+#include "RunController.h"
+
 #include "generation/SheetFolder.h"
-#include "platform/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "settings/SettingsPersistence.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QScreen>
 
@@ -50,18 +52,15 @@ void TfrmMain::Readini()
         // Values from a hand-edited store are held to the dialog's ranges.
         for (const SettingCorrection &c : sanitize(settings_))
             qCWarning(lcSettings) << "stored" << c.field << c.was << "is out of range; using" << c.now;
-        L2 = state.L2;
-        T2 = state.T2;
-        W2 = state.W2;
-        H2 = state.H2;
+        previewBounds_ = {state.L2, state.T2, state.W2, state.H2};
         // Applied as stored; the least size still holds.
         resize(state.W, state.H);
         move(state.L, state.T);
-        c_.EAlbDir->setText(isFolder(state.OutputFolder) ? state.OutputFolder : defaultOutputFolder());
-        createSingleLevel(c_.EAlbDir->text());
+        run_->setOutputFolder(isFolder(state.OutputFolder) ? state.OutputFolder : defaultOutputFolder());
+        createSingleLevel(run_->outputFolder());
         if (isFolder(state.InputFolder))
-            setSourceFolder(state.InputFolder);
-        c_.EAlbName->setText(state.AlbumFolder);
+            browser_->setSourceFolder(state.InputFolder);
+        run_->setSheetName(state.AlbumFolder);
         return;
     }
 
@@ -69,11 +68,11 @@ void TfrmMain::Readini()
     // wrong type: every value takes its default at once.
     applyDefaultBounds();
     settings_ = SheetSettings();
-    c_.EAlbDir->setText(defaultOutputFolder());
-    createSingleLevel(c_.EAlbDir->text());
-    setSourceFolder(QCoreApplication::applicationDirPath());
-    c_.EAlbName->setText(QStringLiteral("IndxSet1"));
-    L2 = T2 = W2 = H2 = 0;
+    run_->setOutputFolder(defaultOutputFolder());
+    createSingleLevel(run_->outputFolder());
+    browser_->setSourceFolder(QCoreApplication::applicationDirPath());
+    run_->setSheetName(QStringLiteral("IndxSet1"));
+    previewBounds_ = {};
 }
 
 void TfrmMain::Writeini()
@@ -88,13 +87,13 @@ void TfrmMain::Writeini()
     state.H = height();
     state.L = x();
     state.T = y();
-    state.InputFolder = sourceFolder();
-    state.OutputFolder = c_.EAlbDir->text();
-    state.AlbumFolder = c_.EAlbName->text();
-    state.L2 = L2;
-    state.T2 = T2;
-    state.W2 = W2;
-    state.H2 = H2;
+    state.InputFolder = browser_->sourceFolder();
+    state.OutputFolder = run_->outputFolder();
+    state.AlbumFolder = run_->sheetName();
+    state.L2 = previewBounds_.L;
+    state.T2 = previewBounds_.T;
+    state.W2 = previewBounds_.W;
+    state.H2 = previewBounds_.H;
     writeStoredState(store, state);
     QString error;
     if (!store.save(&error)) {

@@ -1,6 +1,6 @@
 #include "SettingsPersistence.h"
 
-#include "platform/SettingsStore.h"
+#include "settings/SettingsStore.h"
 
 #include <variant>
 

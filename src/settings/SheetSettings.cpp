@@ -6,21 +6,16 @@ namespace orlin {
 
 namespace {
 
-void clampField(std::vector<SettingCorrection> &out, const char *name, int &value, IntRange range)
+void holdToRange(std::vector<SettingCorrection> &out, const IntFieldRule &rule, SheetSettings &s,
+                 const SheetSettings &defaults)
 {
-    const int clamped = std::clamp(value, range.min, range.max);
-    if (clamped != value) {
-        out.push_back({QLatin1String(name), QString::number(value), QString::number(clamped)});
-        value = clamped;
-    }
-}
-
-void oneOf(std::vector<SettingCorrection> &out, const char *name, int &value, int a, int b, int fallback)
-{
-    if (value != a && value != b) {
-        out.push_back({QLatin1String(name), QString::number(value), QString::number(fallback)});
-        value = fallback;
-    }
+    int &value = s.*rule.member;
+    if (value >= rule.range.min && value <= rule.range.max)
+        return;
+    const int held = rule.outOfRange == OutOfRange::Clamp ? std::clamp(value, rule.range.min, rule.range.max)
+                                                          : defaults.*rule.member;
+    out.push_back({QLatin1String(rule.name), QString::number(value), QString::number(held)});
+    value = held;
 }
 
 void colour(std::vector<SettingCorrection> &out, const char *name, Colour &value)
@@ -45,15 +40,8 @@ std::vector<SettingCorrection> sanitize(SheetSettings &s)
     colour(out, "FntCol", s.FntCol);
     colour(out, "FNCol", s.FNCol);
     colour(out, "FNBckgrCol", s.FNBckgrCol);
-    clampField(out, "MaxTh", s.MaxTh, kMaxThRange);
-    clampField(out, "IWidth", s.IWidth, kPageSideRange);
-    clampField(out, "IHeight", s.IHeight, kPageSideRange);
-    oneOf(out, "Fixed", s.Fixed, FixedImageSize, FixedThumbnailSize, defaults.Fixed);
-    clampField(out, "ColumnsNr", s.ColumnsNr, kGridRange);
-    clampField(out, "RowsNr", s.RowsNr, kGridRange);
-    oneOf(out, "OutputFormat", s.OutputFormat, OutputBmp, OutputJpeg, defaults.OutputFormat);
-    clampField(out, "JPEG_Q", s.JPEG_Q, kJpegQualityRange);
-    clampField(out, "FntSize", s.FntSize, kFontSizeRange);
+    for (const IntFieldRule &rule : kIntFieldRules)
+        holdToRange(out, rule, s, defaults);
     return out;
 }
 

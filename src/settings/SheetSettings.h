@@ -63,6 +63,48 @@ inline constexpr IntRange kPageSideRange{50, 2000};  // IWidth, IHeight
 inline constexpr IntRange kGridRange{2, 20};         // ColumnsNr, RowsNr
 inline constexpr IntRange kJpegQualityRange{1, 100};
 inline constexpr IntRange kFontSizeRange{1, 500};
+inline constexpr IntRange kSizingModeRange{FixedImageSize, FixedThumbnailSize};
+inline constexpr IntRange kOutputFormatRange{OutputBmp, OutputJpeg};
+
+// What sanitize() does with a whole number outside its range.
+enum class OutOfRange {
+    Clamp,       // the nearer end of the range
+    UseDefault,  // the default: for the numbered choices, where the nearer one means nothing
+};
+
+// The range of each whole-number field, written once: sanitize(), the
+// command line's flags and its usage text all read it from here.
+struct IntFieldRule {
+    const char *name;  // the field's name, as in corrections
+    int SheetSettings::*member;
+    IntRange range;
+    OutOfRange outOfRange;
+};
+
+// Every int field of SheetSettings, in the record's order (the order of
+// sanitize()'s reports).
+inline constexpr IntFieldRule kIntFieldRules[] = {
+    {"MaxTh", &SheetSettings::MaxTh, kMaxThRange, OutOfRange::Clamp},
+    {"IWidth", &SheetSettings::IWidth, kPageSideRange, OutOfRange::Clamp},
+    {"IHeight", &SheetSettings::IHeight, kPageSideRange, OutOfRange::Clamp},
+    {"Fixed", &SheetSettings::Fixed, kSizingModeRange, OutOfRange::UseDefault},
+    {"ColumnsNr", &SheetSettings::ColumnsNr, kGridRange, OutOfRange::Clamp},
+    {"RowsNr", &SheetSettings::RowsNr, kGridRange, OutOfRange::Clamp},
+    {"OutputFormat", &SheetSettings::OutputFormat, kOutputFormatRange, OutOfRange::UseDefault},
+    {"JPEG_Q", &SheetSettings::JPEG_Q, kJpegQualityRange, OutOfRange::Clamp},
+    {"FntSize", &SheetSettings::FntSize, kFontSizeRange, OutOfRange::Clamp},
+};
+
+// The rule of one field, looked up while compiling: a field without a rule
+// does not compile.
+consteval const IntFieldRule &intFieldRule(int SheetSettings::*member)
+{
+    for (const IntFieldRule &rule : kIntFieldRules) {
+        if (rule.member == member)
+            return rule;
+    }
+    throw "every int field of SheetSettings needs a row in kIntFieldRules";
+}
 
 // One value sanitized() had to change, for reports ("MaxTh: 9000 -> 800").
 struct SettingCorrection {
@@ -71,9 +113,9 @@ struct SettingCorrection {
     QString now;
 };
 
-// Makes a record safe to run with: integers outside the dialog's ranges are
-// clamped to them; a Fixed or OutputFormat other than 1 or 2 falls back to
-// its default; colours lose anything above 24 bits. Returns what changed.
+// Makes a record safe to run with: integers outside their kIntFieldRules
+// range are clamped to it, except that a Fixed or OutputFormat other than 1
+// or 2 falls back to its default; colours lose anything above 24 bits. Returns what changed.
 // After it no value can make the engine divide by zero or allocate a page
 // of absurd size.
 std::vector<SettingCorrection> sanitize(SheetSettings &settings);

@@ -112,3 +112,26 @@ TEST(CliOptions, HelpAndVersionNeedNothingElse)
     EXPECT_TRUE(parse({"--version"}).options->version);
     EXPECT_TRUE(usageText().contains(QStringLiteral("-o, --output FOLDER")));
 }
+
+TEST(CliOptions, UsageTextTakesDefaultsAndRangesFromTheSettings)
+{
+    const SheetSettings d;
+    const auto rangeAndDefault = [](IntRange r, int value) {
+        return QStringLiteral("%1 to %2 (%3)").arg(r.min).arg(r.max).arg(value);
+    };
+    const QString fragments[] = {
+        QStringLiteral("cells per row, ") + rangeAndDefault(kGridRange, d.ColumnsNr),
+        QStringLiteral("rows per page, ") + rangeAndDefault(kGridRange, d.RowsNr),
+        QStringLiteral("square cell in pixels, ") + rangeAndDefault(kMaxThRange, d.MaxTh),
+        QStringLiteral("fixed page size, %1 to %2 each;").arg(kPageSideRange.min).arg(kPageSideRange.max),
+        QStringLiteral("page file format (%1)").arg(pageExtension(d).mid(1)),
+        QStringLiteral("JPEG quality, ") + rangeAndDefault(kJpegQualityRange, d.JPEG_Q),
+        QStringLiteral("(\"%1\")").arg(d.Headline),
+        QStringLiteral("header font face (%1)").arg(d.FntName),
+        QStringLiteral("font size in points (%1)").arg(d.FntSize),
+        QStringLiteral("header in bold (%1)").arg(d.FntBold ? "bold" : "not bold"),
+    };
+    const QString usage = usageText();
+    for (const QString &fragment : fragments)
+        EXPECT_TRUE(usage.contains(fragment)) << fragment.toStdString();
+}

@@ -2,8 +2,12 @@
 // tree, file list under the type filter, find by name, and the small
 // preview panes with their progress display.
 
+#include "MainWindowLookup.h"
 #include "TestImages.h"
 #include "imageio/ImageWriter.h"
+#include "mainwindow/FileBrowser.h"
+#include "mainwindow/PreviewPane.h"
+#include "mainwindow/SelectionPanel.h"
 #include "mainwindow/TfrmMain.h"
 
 #include <QAbstractItemModel>
@@ -32,6 +36,7 @@
 #include <memory>
 
 using namespace orlin;
+using orlin::test::findMainWindowControls;
 using orlin::test::closeColour;
 using orlin::test::colourAt;
 using orlin::test::gradientImage;
@@ -61,13 +66,13 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
-    const MainWindowControls &c() const { return window.controls(); }
+    const MainWindowControls &c() const { return controls; }
 
     // Shows dir in the file list and waits until the list has been filled.
     void browseTo(const QString &dir)
     {
         populated->clear();
-        window.setSourceFolder(dir);
+        window.fileBrowser().setSourceFolder(dir);
         ASSERT_TRUE(QTest::qWaitFor([&] { return populated->count() > 0; }));
     }
 
@@ -81,16 +86,16 @@ protected:
     QStringList listed() const
     {
         QStringList names;
-        for (int row = 0; row < window.lv1Count(); ++row)
-            names << window.lv1Text(row);
+        for (int row = 0; row < window.fileBrowser().count(); ++row)
+            names << window.fileBrowser().textAt(row);
         names.sort();
         return names;
     }
 
     int rowOf(const QString &name) const
     {
-        for (int row = 0; row < window.lv1Count(); ++row) {
-            if (window.lv1Text(row) == name)
+        for (int row = 0; row < window.fileBrowser().count(); ++row) {
+            if (window.fileBrowser().textAt(row) == name)
                 return row;
         }
         return -1;
@@ -121,8 +126,8 @@ protected:
     QList<int> selectedRows() const
     {
         QList<int> rows;
-        for (int row = 0; row < window.lv1Count(); ++row) {
-            if (window.lv1IsSelected(row))
+        for (int row = 0; row < window.fileBrowser().count(); ++row) {
+            if (window.fileBrowser().isSelected(row))
                 rows << row;
         }
         return rows;
@@ -132,6 +137,7 @@ protected:
 
     QTemporaryDir folder;
     TfrmMain window;
+    const MainWindowControls controls = findMainWindowControls(window);
     std::unique_ptr<QSignalSpy> populated;
 };
 
@@ -139,10 +145,10 @@ protected:
 
 TEST_F(Browsing, TypeMasksJoinTheFamiliesForTheFirstItem)
 {
-    EXPECT_EQ(window.TypeMasks[0], QStringLiteral("*.gif;*.jpg;*.jpeg;*.jpe;*.jfif;*.jif;*.tif;*.tiff;*.fax;*.g3n;"
+    EXPECT_EQ(window.fileBrowser().typeMasks()[0], QStringLiteral("*.gif;*.jpg;*.jpeg;*.jpe;*.jfif;*.jif;*.tif;*.tiff;*.fax;*.g3n;"
                                                   "*.g3f;*.bmp;*.dib;*.rle;*.pcx;*.dcx"));
-    EXPECT_EQ(window.TypeMasks[3], QStringLiteral("*.tif;*.tiff;*.fax;*.g3n;*.g3f"));
-    EXPECT_EQ(window.TypeMasks[6], QStringLiteral("*.*"));
+    EXPECT_EQ(window.fileBrowser().typeMasks()[3], QStringLiteral("*.tif;*.tiff;*.fax;*.g3n;*.g3f"));
+    EXPECT_EQ(window.fileBrowser().typeMasks()[6], QStringLiteral("*.*"));
     EXPECT_EQ(c().CB1->currentIndex(), 0);
 }
 
@@ -199,7 +205,7 @@ TEST_F(Browsing, FolderTreeShowsVisibleFoldersOnly)
     ASSERT_TRUE(QTest::qWaitFor([&] { return tree->rowCount(current) > 0; }));
     ASSERT_EQ(tree->rowCount(current), 1);
     EXPECT_EQ(tree->index(0, 0, current).data().toString(), QStringLiteral("visible"));
-    EXPECT_EQ(window.sourceFolder(), QDir::toNativeSeparators(folder.path()));
+    EXPECT_EQ(window.fileBrowser().sourceFolder(), QDir::toNativeSeparators(folder.path()));
 }
 
 TEST_F(Browsing, ChoosingAFolderInTheTreeShowsItInTheList)
@@ -209,7 +215,8 @@ TEST_F(Browsing, ChoosingAFolderInTheTreeShowsItInTheList)
     writeFile(sub, "one.jpg", "x");
     writeFile(folder.path(), "top.jpg", "x");
     browseTo(folder.path());
-    window.LV1Index = 3;
+    c().LV1->setCurrentIndex(c().LV1->model()->index(0, 0, c().LV1->rootIndex()));
+    ASSERT_EQ(window.fileBrowser().LV1Index(), 0);
     QAbstractItemModel *tree = c().FTree->model();
     const QModelIndex current = c().FTree->currentIndex();
     c().FTree->expand(current);
@@ -218,8 +225,8 @@ TEST_F(Browsing, ChoosingAFolderInTheTreeShowsItInTheList)
     c().FTree->setCurrentIndex(tree->index(0, 0, current));
     ASSERT_TRUE(QTest::qWaitFor([&] { return populated->count() > 0; }));
     EXPECT_EQ(listed(), QStringList{"one.jpg"});
-    EXPECT_EQ(window.LV1Index, -1);
-    EXPECT_EQ(window.sourceFolder(), QDir::toNativeSeparators(sub));
+    EXPECT_EQ(window.fileBrowser().LV1Index(), -1);
+    EXPECT_EQ(window.fileBrowser().sourceFolder(), QDir::toNativeSeparators(sub));
 
     // Back in the parent, the folder just left is no file of the list.
     browseTo(folder.path());
@@ -244,11 +251,11 @@ TEST_F(Browsing, FolderChosenByPathStandsOpenAndCurrentInTheTree)
 TEST_F(Browsing, FileWrittenToTheShownFolderAppearsAndRefillsTheList)
 {
     browseTo(folder.path());
-    EXPECT_EQ(window.lv1Count(), 0);
+    EXPECT_EQ(window.fileBrowser().count(), 0);
     EXPECT_FALSE(c().btnAdd->isEnabled());
     populated->clear();
     writeFile(folder.path(), "late.jpg", "x");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.lv1Count() == 1 && populated->count() > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.fileBrowser().count() == 1 && populated->count() > 0; }, 10000));
     EXPECT_TRUE(c().btnAdd->isEnabled());
     EXPECT_TRUE(c().btnAddAll->isEnabled());
 }
@@ -269,7 +276,7 @@ TEST_F(Browsing, FolderWithoutMatchingFilesDisablesAddingAndEmptiesTheFields)
     EXPECT_TRUE(c().btnAdd->isEnabled());
 
     browseTo(texts);
-    EXPECT_EQ(window.lv1Count(), 0);
+    EXPECT_EQ(window.fileBrowser().count(), 0);
     EXPECT_FALSE(c().btnAdd->isEnabled());
     EXPECT_FALSE(c().btnAddAll->isEnabled());
     EXPECT_TRUE(c().E1->text().isEmpty());
@@ -286,15 +293,15 @@ TEST_F(Browsing, ClickingFilesNamesAndPreviewsTheOneSelectedLast)
 
     clickRow(wide);
     EXPECT_EQ(c().E1->text(), QStringLiteral("wide.jpg"));
-    EXPECT_EQ(window.LV1Index, wide);
+    EXPECT_EQ(window.fileBrowser().LV1Index(), wide);
     EXPECT_EQ(c().RzP2->text(), QStringLiteral("File: %1/2").arg(wide + 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return paneShowsImage(c().ImPreView1) && previewDone(); }));
     EXPECT_EQ(c().ImPreView1->pixmap().size(), QSize(172, 86));
 
     clickRow(tall, Qt::ControlModifier);
-    EXPECT_EQ(window.lv1SelectedCount(), 2);
+    EXPECT_EQ(window.fileBrowser().selectedCount(), 2);
     EXPECT_EQ(c().E1->text(), QStringLiteral("tall.jpg"));
-    EXPECT_EQ(window.LV1Index, tall);
+    EXPECT_EQ(window.fileBrowser().LV1Index(), tall);
     ASSERT_TRUE(QTest::qWaitFor([&] { return paneShowsImage(c().ImPreView1) && previewDone(); }));
     EXPECT_EQ(c().ImPreView1->pixmap().size(), QSize(86, 172));
 
@@ -303,8 +310,8 @@ TEST_F(Browsing, ClickingFilesNamesAndPreviewsTheOneSelectedLast)
     clickRow(wide, Qt::ControlModifier);
     EXPECT_FALSE(paneShowsImage(c().ImPreView1));
     EXPECT_EQ(c().E1->text(), QStringLiteral("tall.jpg"));
-    EXPECT_EQ(window.LV1Index, tall);
-    EXPECT_EQ(window.lv1SelectedCount(), 1);
+    EXPECT_EQ(window.fileBrowser().LV1Index(), tall);
+    EXPECT_EQ(window.fileBrowser().selectedCount(), 1);
 }
 
 TEST_F(Browsing, PreviewCheckBoxEmptiesAndShowsTheFileSelectedLastAgain)
@@ -336,10 +343,10 @@ TEST_F(Browsing, TypingSelectsTheFirstFileStartingWithTheTextInAnyCase)
     for (const char *name : {"apple.jpg", "pH1.jpg", "Photo.jpg", "phz.jpg", "zebra.jpg"})
         writeJpeg(folder.path(), name, 30, 20);
     browseTo(folder.path());
-    ASSERT_EQ(window.lv1Count(), 5);
+    ASSERT_EQ(window.fileBrowser().count(), 5);
     clickRow(rowOf("zebra.jpg"));
     clickRow(rowOf("apple.jpg"), Qt::ControlModifier);
-    ASSERT_EQ(window.lv1SelectedCount(), 2);
+    ASSERT_EQ(window.fileBrowser().selectedCount(), 2);
     c().E1->clear();  // holds the name clicked last
 
     struct Case {
@@ -362,7 +369,7 @@ TEST_F(Browsing, TypingSelectsTheFirstFileStartingWithTheTextInAnyCase)
         const int row = rowOf(each.selected);
         EXPECT_EQ(selectedRows(), QList<int>{row});
         EXPECT_EQ(c().RzP2->text(), QStringLiteral("File: %1/5").arg(row + 1));
-        EXPECT_EQ(window.LV1Index, row);
+        EXPECT_EQ(window.fileBrowser().LV1Index(), row);
         ASSERT_TRUE(QTest::qWaitFor([&] { return paneShowsImage(c().ImPreView1) && previewDone(); }));
     }
     EXPECT_EQ(c().E1->text(), QStringLiteral("phox"));
@@ -381,7 +388,7 @@ TEST_F(Browsing, FindingUpperCasesOnlyTheLettersAToZ)
 {
     writeFile(folder.path(), QString::fromUtf8("\xc3\x89" "cran.jpg"), "x");  // É
     browseTo(folder.path());
-    ASSERT_EQ(window.lv1Count(), 1);
+    ASSERT_EQ(window.fileBrowser().count(), 1);
     focusNameField();
     c().E1->insert(QString::fromUtf8("\xc3\xa9"));  // é does not match É
     EXPECT_TRUE(selectedRows().isEmpty());
@@ -436,7 +443,7 @@ TEST_F(Browsing, PreviewPaneShowsTheImageFittedAndTurned)
                              .toStdString());
             const QString path = writeJpeg(folder.path(), QStringLiteral("g%1x%2.jpg").arg(each.w).arg(each.h),
                                            each.w, each.h);
-            window.ShowPreview(pane, path, each.rotation);
+            (pane == c().ImPreView1 ? window.filePreview() : window.selectionPreview()).ShowPreview(path, each.rotation);
             ASSERT_TRUE(QTest::qWaitFor([&] { return paneShowsImage(pane); }));
             const QImage shown = pane->pixmap().toImage();
             EXPECT_EQ(shown.size(), each.shown);
@@ -453,7 +460,7 @@ TEST_F(Browsing, LargeImageShowsLoadingProgressInPlaceOfThePosition)
         if (!c().RzB1->isHidden() && c().RzP2->isHidden())
             loadingValues << value;
     });
-    window.ShowPreview(c().ImPreView1, big, 0);
+    window.filePreview().ShowPreview(big, 0);
     // The call returns at once; the pane is filled later.
     EXPECT_FALSE(paneShowsImage(c().ImPreView1));
     EXPECT_FALSE(c().RzB1->isHidden());
@@ -468,11 +475,11 @@ TEST_F(Browsing, LargeImageShowsLoadingProgressInPlaceOfThePosition)
 
 TEST_F(Browsing, ProgressSwapsTheBarAndThePositionPane)
 {
-    window.ImPreview1IOProgress(37);
+    window.filePreview().IOProgress(37);
     EXPECT_TRUE(c().RzP2->isHidden());
     EXPECT_FALSE(c().RzB1->isHidden());
     EXPECT_EQ(c().RzB1->value(), 37);
-    window.ImPreview1IOProgress(100);
+    window.filePreview().IOProgress(100);
     EXPECT_FALSE(c().RzP2->isHidden());
     EXPECT_TRUE(c().RzB1->isHidden());
     EXPECT_EQ(c().RzB1->value(), 100);
@@ -490,9 +497,9 @@ TEST_F(Browsing, FileThatIsNoImageOrNoFileLeavesThePaneEmpty)
     };
     for (const QString &path : paths) {
         SCOPED_TRACE(path.toStdString());
-        window.ShowPreview(c().ImPreView1, good, 0);
+        window.filePreview().ShowPreview(good, 0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return paneShowsImage(c().ImPreView1) && previewDone(); }));
-        window.ShowPreview(c().ImPreView1, path, 0);
+        window.filePreview().ShowPreview(path, 0);
         EXPECT_FALSE(paneShowsImage(c().ImPreView1));
         ASSERT_TRUE(QTest::qWaitFor([&] { return previewDone(); }));
         QCoreApplication::processEvents();  // a stale result of the good file must not come back
@@ -504,8 +511,8 @@ TEST_F(Browsing, NewerPreviewReplacesOneStillLoading)
 {
     const QString big = writeJpeg(folder.path(), "big.jpg", 2400, 1600);
     const QString small = writeJpeg(folder.path(), "small.jpg", 30, 60);
-    window.ShowPreview(c().ImPreView1, big, 0);
-    window.ShowPreview(c().ImPreView1, small, 0);
+    window.filePreview().ShowPreview(big, 0);
+    window.filePreview().ShowPreview(small, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return paneShowsImage(c().ImPreView1) && previewDone(); }));
     EXPECT_EQ(c().ImPreView1->pixmap().size(), QSize(30, 60));
     // The pool runs one decode at a time, so the big one, if it ran, has
@@ -547,11 +554,11 @@ TEST_F(Browsing, EnteringAListWithFilesShowsTheHintAndTakesTheMenu)
 
     writeFile(folder.path(), "a.jpg", "x");
     browseTo(folder.path());
-    window.attachPopUp(c().LV2, 2);
+    window.attachPopUp(2);
     QApplication::sendEvent(c().LV1, &enter);
     EXPECT_EQ(c().RzP6->text(), QStringLiteral("Right click the mouse to enlarged preview"));
     EXPECT_EQ(window.popUpAttachedTo(), c().LV1);
-    EXPECT_EQ(window.PopUp1Tag, 1);
+    EXPECT_EQ(window.PopUp1Tag(), 1);
     QApplication::sendEvent(c().LV1, &leave);
     EXPECT_TRUE(c().RzP6->text().isEmpty());
     EXPECT_EQ(window.popUpAttachedTo(), c().LV1);  // the menu stays with the list

@@ -1,6 +1,7 @@
 // The texts of the program: language files (encodings, line ends, entry
 // lines) looked up by key, and SetLanguage writing them into the windows.
 
+#include "MainWindowLookup.h"
 #include "TestImages.h"
 #include "localization/LanguageFile.h"
 #include "localization/MessageTable.h"
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 using namespace orlin;
+using orlin::test::findMainWindowControls;
 using orlin::test::writeFile;
 
 namespace {
@@ -43,7 +45,7 @@ QByteArray utf16(const QString &text, QStringConverter::Encoding encoding)
 // Every text SetLanguage writes, by a name for its target.
 QMap<QString, QString> shownTexts(TfrmMain &window)
 {
-    const MainWindowControls &c = window.controls();
+    const MainWindowControls c = findMainWindowControls(window);
     QMap<QString, QString> t;
     t["caption"] = window.windowTitle();
     t["L3"] = c.L3->text();
@@ -71,13 +73,6 @@ QMap<QString, QString> shownTexts(TfrmMain &window)
     t["mnuAbout"] = c.mnuAbout->text();
     t["LV1"] = c.LV1->toolTip();
     t["LV2"] = c.LV2->toolTip();
-    t["msgRotation"] = window.msgRotation;
-    t["msgFileOf"] = window.msgFileOf;
-    t["msgAlbumExist"] = window.msgAlbumExist;
-    t["msgCouldNotWrite"] = window.msgCouldNotWrite;
-    t["msgESC"] = window.msgESC;
-    t["msgAlbumCreated"] = window.msgAlbumCreated;
-    t["msgSelectDir"] = window.msgSelectDir;
     for (const MessageEntry &e : messageTable())
         t[QStringLiteral("uiTexts ") + e.key] = uiTexts(window).text(e.key);
     return t;
@@ -90,16 +85,16 @@ protected:
     void useLanguageFile(const QByteArray &bytes)
     {
         const QString path = writeFile(dir.path(), QStringLiteral("Vendrel_German.txt"), bytes);
-        window.languageItems = {{QStringLiteral("English"), QStringLiteral("English"), 9, true, {}},
-                                {QStringLiteral("German"), QStringLiteral("German"), kGerman, true, path}};
-        window.CurLangId = kGerman;
+        window.setLanguageItems({{QStringLiteral("English"), QStringLiteral("English"), 9, true, {}},
+                                 {QStringLiteral("German"), QStringLiteral("German"), kGerman, true, path}});
+        window.setCurLangId(kGerman);
         window.SetLanguage();
     }
     void useLanguageText(const QString &text) { useLanguageFile("\xEF\xBB\xBF" + text.toUtf8()); }
 
     void backToEnglish()
     {
-        window.CurLangId = 9;
+        window.setCurLangId(9);
         window.SetLanguage();
     }
 
@@ -194,13 +189,13 @@ TEST_F(LanguageWindow, ComposedTextsStandInWithTheKeyWhenTheFileLacksIt)
     useLanguageText(QStringLiteral("msgRows=Zeilen\nmsgColors=Farben\n"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Orlin - msg_PrName"));
     EXPECT_EQ(uiTexts(window).text("msgAbout"), QStringLiteral("msgAbout Orlin Contact Sheet"));
-    EXPECT_EQ(window.controls().mnuAbout->text(), QStringLiteral("msgAbout Orlin Contact Sheet..."));
+    EXPECT_EQ(findMainWindowControls(window).mnuAbout->text(), QStringLiteral("msgAbout Orlin Contact Sheet..."));
     EXPECT_EQ(uiTexts(window).text("msgColors"), QStringLiteral(" Farben "));
-    EXPECT_EQ(window.controls().btnStart->text(), QStringLiteral("btnStart"));
+    EXPECT_EQ(findMainWindowControls(window).btnStart->text(), QStringLiteral("btnStart"));
 
     useLanguageText(QStringLiteral("msg_PrName=Kontaktbogen\nmsgAbout=Über\n"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Orlin - Kontaktbogen"));
-    EXPECT_EQ(window.controls().mnuAbout->text(), QStringLiteral("Über Orlin Contact Sheet..."));
+    EXPECT_EQ(findMainWindowControls(window).mnuAbout->text(), QStringLiteral("Über Orlin Contact Sheet..."));
 }
 
 TEST_F(LanguageWindow, EveryTextFollowsTheFileAndEnglishRestoresThemAll)
@@ -227,17 +222,17 @@ TEST_F(LanguageWindow, EveryTextFollowsTheFileAndEnglishRestoresThemAll)
     EXPECT_EQ(translated["ChB2"], QStringLiteral("T_strPreview"));
     EXPECT_EQ(translated["LV2"], QStringLiteral("T_hintRightClick"));
     EXPECT_EQ(translated["R2"], QStringLiteral("T_btnRotate270|T_btnRotate270"));
-    EXPECT_EQ(translated["msgESC"], QStringLiteral("T_msgESC"));
+    EXPECT_EQ(translated["uiTexts msgESC"], QStringLiteral("T_msgESC"));
     EXPECT_EQ(translated["uiTexts msgZoomIn"], QStringLiteral("T_msgZoomIn"));
 
     backToEnglish();
     EXPECT_EQ(shownTexts(window), english);
-    EXPECT_EQ(window.controls().mnuExit->text(), QStringLiteral("Exit"));
+    EXPECT_EQ(findMainWindowControls(window).mnuExit->text(), QStringLiteral("Exit"));
 }
 
 TEST_F(LanguageWindow, TypeFilterKeepsItsItemAcrossALanguageChange)
 {
-    QComboBox *filter = window.controls().CB1;
+    QComboBox *filter = findMainWindowControls(window).CB1;
     filter->setCurrentIndex(3);
     const QString tiff = filter->itemText(3);
     useLanguageText(QStringLiteral("strAllGraphics=Alle Bilder\nstrAllFiles=Alle Dateien (*.*)\n"));
@@ -254,7 +249,7 @@ TEST_F(LanguageWindow, MarkupInAValueShowsLiterally)
 {
     useLanguageText(QStringLiteral("msg_Files_for_Indexing=<b>x</b>\nmsg_Index_name=<i>n</i>\n"
                                    "btnOriginalOrientation=<b>r</b>\n"));
-    const MainWindowControls &c = window.controls();
+    const MainWindowControls c = findMainWindowControls(window);
     EXPECT_EQ(c.L3->text(), QStringLiteral("<b>x</b>"));
     EXPECT_EQ(c.L3->textFormat(), Qt::PlainText);
     EXPECT_EQ(c.LAlb->text(), QStringLiteral("<i>n</i>"));
@@ -294,14 +289,16 @@ TEST_F(LanguageWindow, MissingOrUnreadableFileKeepsEnglish)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         useLanguageText(QStringLiteral("btnStart=Los\n"));
-        ASSERT_EQ(window.controls().btnStart->text(), QStringLiteral("Los"));
-        window.languageItems.push_back({QStringLiteral("French"), QStringLiteral("French"), 12, true, c.path});
-        window.CurLangId = 12;
+        ASSERT_EQ(findMainWindowControls(window).btnStart->text(), QStringLiteral("Los"));
+        auto items = window.languageItems();
+        items.push_back({QStringLiteral("French"), QStringLiteral("French"), 12, true, c.path});
+        window.setLanguageItems(items);
+        window.setCurLangId(12);
         window.SetLanguage();
         EXPECT_EQ(shownTexts(window), english);
     }
     // A language without any item is English too.
-    window.CurLangId = 25;
+    window.setCurLangId(25);
     window.SetLanguage();
     EXPECT_EQ(shownTexts(window), english);
 }
@@ -327,6 +324,6 @@ TEST(LanguageLocale, PrimaryIdsAreNumberedAsOnWindows)
 TEST(LanguageLocale, WindowStartsInTheUsersLanguage)
 {
     TfrmMain window;
-    EXPECT_EQ(window.CurLangId, userPrimaryLanguageId());
-    EXPECT_EQ(window.SysLangId, userPrimaryLanguageId());
+    EXPECT_EQ(window.CurLangId(), userPrimaryLanguageId());
+    EXPECT_EQ(window.SysLangId(), userPrimaryLanguageId());
 }

@@ -2,13 +2,16 @@
 // and a generation run from the Start button with its questions, progress,
 // cancel and failures.
 
+#include "MainWindowLookup.h"
 #include "TestImages.h"
 #include "imageio/ImageWriter.h"
+#include "mainwindow/FileBrowser.h"
 #include "mainwindow/TfrmMain.h"
 #include "platform/NamedMutex.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -27,6 +30,7 @@
 #include <gtest/gtest.h>
 
 using namespace orlin;
+using orlin::test::findMainWindowControls;
 using orlin::test::gradientImage;
 using orlin::test::writeFile;
 
@@ -55,8 +59,8 @@ protected:
         auto scripted = std::make_unique<ScriptedPrompts>();
         prompts = scripted.get();
         window.setPrompts(std::move(scripted));
-        window.controls().EAlbDir->setText(output.path());
-        window.controls().EAlbName->setText(QStringLiteral("Sheet"));
+        c.EAlbDir->setText(output.path());
+        c.EAlbName->setText(QStringLiteral("Sheet"));
         window.settings().ColumnsNr = 2;
         window.settings().RowsNr = 2;
         window.settings().MaxTh = 60;
@@ -79,6 +83,7 @@ protected:
 
     QTemporaryDir photos, output;
     TfrmMain window;
+    const MainWindowControls c = findMainWindowControls(window);
     ScriptedPrompts *prompts = nullptr;
 };
 
@@ -97,23 +102,23 @@ TEST_F(MainWindow, StartsAtItsDefaultSizeAndCannotShrinkBelowTheDesign)
     window.resize(500, 400);
     EXPECT_EQ(window.size(), QSize(746, 553));
     window.resize(946, 653);
-    EXPECT_EQ(window.controls().btnCancel->geometry().bottom(), 499 + 24 + 100);
-    EXPECT_TRUE(window.controls().R1->isVisible());
-    EXPECT_TRUE(window.controls().RzB3->isHidden());
+    EXPECT_EQ(c.btnCancel->geometry().bottom(), 499 + 24 + 100);
+    EXPECT_TRUE(c.R1->isVisible());
+    EXPECT_TRUE(c.RzB3->isHidden());
 }
 
 TEST_F(MainWindow, EscOutsideARunClosesTheWindowFromAnyField)
 {
     QSignalSpy closed(&window, &TfrmMain::closed);
-    window.controls().EAlbName->setFocus();
-    QTest::keyClick(window.controls().EAlbName, Qt::Key_Escape);
+    c.EAlbName->setFocus();
+    QTest::keyClick(c.EAlbName, Qt::Key_Escape);
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(MainWindow, NameFieldRefusesTypedSeparatorsButKeepsPastedText)
 {
-    QLineEdit *name = window.controls().EAlbName;
+    QLineEdit *name = c.EAlbName;
     name->clear();
     QTest::keyClicks(name, QStringLiteral("a/b\\c"));
     EXPECT_EQ(name->text(), QStringLiteral("abc"));
@@ -124,16 +129,16 @@ TEST_F(MainWindow, NameFieldRefusesTypedSeparatorsButKeepsPastedText)
 TEST_F(MainWindow, FolderButtonTakesTheChosenFolderOnly)
 {
     prompts->folderChoice.clear();  // cancelled
-    window.controls().btnDir->click();
-    EXPECT_EQ(window.controls().EAlbDir->text(), output.path());
+    c.btnDir->click();
+    EXPECT_EQ(c.EAlbDir->text(), output.path());
     prompts->folderChoice = photos.path();
-    window.controls().btnDir->click();
-    EXPECT_EQ(window.controls().EAlbDir->text(), QDir::toNativeSeparators(photos.path()));
+    c.btnDir->click();
+    EXPECT_EQ(c.EAlbDir->text(), QDir::toNativeSeparators(photos.path()));
 }
 
 TEST_F(MainWindow, StartWithAnEmptyListDoesNothing)
 {
-    window.controls().btnStart->click();
+    c.btnStart->click();
     EXPECT_TRUE(prompts->asked.isEmpty() && prompts->errors.isEmpty() && prompts->informations.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(output.filePath("Sheet")));
 }
@@ -141,23 +146,23 @@ TEST_F(MainWindow, StartWithAnEmptyListDoesNothing)
 TEST_F(MainWindow, RunWritesThePagesReportsAndOpensTheFirst)
 {
     selectPhotos(5);
-    window.controls().R2->setEnabled(true);  // a saved state to come back
-    window.controls().btnStart->click();
+    c.LV2->setCurrentRow(0);  // an upright entry selected: the turns are offered, and are again after the run
+    c.btnStart->click();
     EXPECT_EQ(pages(), (QStringList{"index1.jpg", "index2.jpg"}));
     EXPECT_EQ(prompts->informations, QStringList{"Contact Sheet has been successfully created!"});
     EXPECT_EQ(prompts->opened, QStringList{window.sheetFolder() + "index1.jpg"});
     EXPECT_EQ(window.sheetFolder(), QDir(output.path()).filePath("Sheet") + QDir::separator());
-    EXPECT_TRUE(window.controls().btnStart->isEnabled());
-    EXPECT_TRUE(window.controls().R2->isEnabled());
-    EXPECT_FALSE(window.controls().R1->isEnabled());
-    EXPECT_TRUE(window.controls().RzB3->isHidden());
-    EXPECT_TRUE(window.controls().RzP6->text().isEmpty());
+    EXPECT_TRUE(c.btnStart->isEnabled());
+    EXPECT_TRUE(c.R2->isEnabled());
+    EXPECT_FALSE(c.R1->isEnabled());
+    EXPECT_TRUE(c.RzB3->isHidden());
+    EXPECT_TRUE(c.RzP6->text().isEmpty());
     EXPECT_FALSE(QFile::exists(window.sheetFolder() + "test.txt"));
 
     // OpenAfter off: the message, nothing opened.
     prompts->opened.clear();
     window.settings().OpenAfter = false;
-    window.controls().btnStart->click();  // answers Yes to the overwrite question
+    c.btnStart->click();  // answers Yes to the overwrite question
     EXPECT_EQ(prompts->asked, QStringList{"Contact Sheet \"Sheet\" already exists. Overwrite?"});
     EXPECT_TRUE(prompts->opened.isEmpty());
 }
@@ -168,20 +173,20 @@ TEST_F(MainWindow, OverwriteAnsweredNoWritesNothingAndFocusesTheName)
     QDir().mkpath(output.filePath("Sheet"));
     writeFile(output.filePath("Sheet"), "index1.jpg", "mine");
     prompts->answerYes = false;
-    window.controls().EAlbName->setText(QStringLiteral("Sheet"));
+    c.EAlbName->setText(QStringLiteral("Sheet"));
     window.activateWindow();
-    window.controls().btnStart->setFocus();
-    window.controls().btnStart->click();
+    c.btnStart->setFocus();
+    c.btnStart->click();
     ASSERT_EQ(prompts->asked.size(), 1);
     EXPECT_EQ(orlin::test::readFile(output.filePath("Sheet/index1.jpg")), QByteArray("mine"));
-    EXPECT_EQ(window.focusWidget(), window.controls().EAlbName);
+    EXPECT_EQ(window.focusWidget(), c.EAlbName);
     EXPECT_TRUE(prompts->informations.isEmpty());
 
     // The question names the sheet wherever "%f1" stands, in any case.
     prompts->asked.clear();
     window.settings().OutputFormat = OutputBmp;  // no .bmp sheet there: no question
     prompts->answerYes = true;
-    window.controls().btnStart->click();
+    c.btnStart->click();
     EXPECT_TRUE(prompts->asked.isEmpty());
     EXPECT_TRUE(QFile::exists(output.filePath("Sheet/index1.bmp")));
 }
@@ -190,13 +195,13 @@ TEST_F(MainWindow, UnwritableFolderGivesTheErrorAndLeavesTheWindowUsable)
 {
     selectPhotos(2);
     writeFile(output.path(), "blocker", "a file where the folder should be");
-    window.controls().EAlbDir->setText(output.filePath("blocker"));
-    window.controls().btnStart->click();
+    c.EAlbDir->setText(output.filePath("blocker"));
+    c.btnStart->click();
     EXPECT_EQ(prompts->errors, QStringList{"Could not write file(s) to output folder. Check permissions or remove "
                                            "write protection."});
-    EXPECT_TRUE(window.controls().btnStart->isEnabled());
-    EXPECT_TRUE(window.controls().EAlbName->isEnabled());
-    EXPECT_TRUE(window.controls().RzB3->isHidden());
+    EXPECT_TRUE(c.btnStart->isEnabled());
+    EXPECT_TRUE(c.EAlbName->isEnabled());
+    EXPECT_TRUE(c.RzB3->isHidden());
 }
 
 TEST_F(MainWindow, PageThatCannotBeWrittenEndsTheRunWithTheMessageAndUnlocks)
@@ -207,36 +212,59 @@ TEST_F(MainWindow, PageThatCannotBeWrittenEndsTheRunWithTheMessageAndUnlocks)
         if (index == 0)
             QDir(window.sheetFolder()).removeRecursively();
     });
-    window.controls().btnStart->click();
+    c.btnStart->click();
     EXPECT_EQ(prompts->errors.size(), 1);
     EXPECT_TRUE(prompts->informations.isEmpty());
-    EXPECT_TRUE(window.controls().btnStart->isEnabled());
-    EXPECT_TRUE(window.controls().RzB3->isHidden());
+    EXPECT_TRUE(c.btnStart->isEnabled());
+    EXPECT_TRUE(c.RzB3->isHidden());
 }
 
 TEST_F(MainWindow, EscOnPageThreeOfFiveLeavesPagesOneAndTwo)
 {
     selectPhotos(20);  // 4 per page: 5 pages; page 3 holds images 8 to 11
-    window.controls().R3->setEnabled(true);
+    c.LV2->setCurrentRow(0);
     std::vector<bool> lockedDuringRun;
     QObject::connect(&window, &TfrmMain::runImageStarted, [&](int index) {
-        lockedDuringRun.push_back(!window.controls().btnStart->isEnabled() && !window.controls().LV2->isEnabled() &&
-                                  !window.controls().R3->isEnabled() && window.controls().RzB3->isVisible());
+        lockedDuringRun.push_back(!c.btnStart->isEnabled() && !c.LV2->isEnabled() &&
+                                  !c.R3->isEnabled() && c.RzB3->isVisible());
         if (index == 9)
-            QTest::keyClick(window.controls().LV2, Qt::Key_Escape);
+            QTest::keyClick(c.LV2, Qt::Key_Escape);
     });
     QSignalSpy closed(&window, &TfrmMain::closed);
-    window.controls().btnStart->click();
+    c.btnStart->click();
     EXPECT_EQ(pages(), (QStringList{"index1.jpg", "index2.jpg"}));
     EXPECT_EQ(lockedDuringRun.size(), 10u);
     EXPECT_TRUE(std::all_of(lockedDuringRun.begin(), lockedDuringRun.end(), [](bool b) { return b; }));
     EXPECT_TRUE(prompts->informations.isEmpty());
     EXPECT_TRUE(prompts->opened.isEmpty());
     EXPECT_EQ(closed.count(), 0);  // Esc during a run only stops the run
-    EXPECT_TRUE(window.controls().R3->isEnabled());
-    EXPECT_FALSE(window.controls().R1->isEnabled());
-    EXPECT_TRUE(window.controls().btnStart->isEnabled());
-    EXPECT_TRUE(window.controls().RzP6->text().isEmpty());
+    EXPECT_TRUE(c.R3->isEnabled());
+    EXPECT_FALSE(c.R1->isEnabled());
+    EXPECT_TRUE(c.btnStart->isEnabled());
+    EXPECT_TRUE(c.RzP6->text().isEmpty());
+}
+
+TEST_F(MainWindow, NothingTheRunLockedComesBackBeforeItEnds)
+{
+    selectPhotos(8);
+    window.fileBrowser().setSourceFolder(photos.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.btnAdd->isEnabled(); }));
+    // The folder tree and the filters stay usable during a run; using them
+    // re-runs the enabling rules, which must still see the run.
+    std::vector<bool> locked;
+    QObject::connect(&window, &TfrmMain::runImageStarted, [&](int index) {
+        if (index == 2)
+            c.CB1->setCurrentIndex(6);
+        if (index == 3)
+            window.fileBrowser().setSourceFolder(output.path());
+        QTest::qWait(20);
+        locked.push_back(!c.btnAdd->isEnabled() && !c.btnAddAll->isEnabled() && !c.btnRemoveAll->isEnabled() &&
+                         !c.LV1->isEnabled() && !c.LV2->isEnabled() && !c.btnAdv->isEnabled());
+    });
+    c.btnStart->click();
+    EXPECT_EQ(locked, std::vector<bool>(8, true));
+    EXPECT_TRUE(c.btnRemoveAll->isEnabled());
+    EXPECT_TRUE(c.LV1->isEnabled() && c.LV2->isEnabled() && c.btnAdv->isEnabled());
 }
 
 TEST_F(MainWindow, ClosingDuringARunStopsItFirstThenCloses)
@@ -247,7 +275,7 @@ TEST_F(MainWindow, ClosingDuringARunStopsItFirstThenCloses)
             window.close();
     });
     QSignalSpy closed(&window, &TfrmMain::closed);
-    window.controls().btnStart->click();
+    c.btnStart->click();
     EXPECT_EQ(pages(), QStringList{"index1.jpg"});
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(window.isVisible());

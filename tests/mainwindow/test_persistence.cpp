@@ -1,10 +1,12 @@
 // The main window's settings between runs: a first start, damaged stores,
 // and a close and restart that bring every value back.
 
+#include "MainWindowLookup.h"
 #include "TestImages.h"
+#include "mainwindow/RunController.h"
 #include "mainwindow/TfrmMain.h"
 #include "options/TfrmOptions.h"
-#include "platform/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "settings/SettingsPersistence.h"
 
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace orlin;
+using orlin::test::findMainWindowControls;
 
 namespace {
 
@@ -58,11 +61,11 @@ TEST_F(Persistence, FirstStartTakesTheDefaultsAndMakesTheOutputFolder)
 {
     TfrmMain window;
     EXPECT_EQ(window.settings(), SheetSettings());
-    EXPECT_EQ(window.controls().EAlbDir->text(), defaultOutput());
+    EXPECT_EQ(window.runController().outputFolder(), defaultOutput());
     EXPECT_TRUE(QFileInfo(defaultOutput()).isDir());
-    EXPECT_EQ(window.controls().EAlbName->text(), QStringLiteral("IndxSet1"));
+    EXPECT_EQ(window.runController().sheetName(), QStringLiteral("IndxSet1"));
     EXPECT_EQ(window.pos(), QPoint(100, 100));
-    EXPECT_EQ(window.L2 + window.T2 + window.W2 + window.H2, 0);
+    EXPECT_EQ(window.previewBounds(), TfrmMain::Bounds());
 }
 
 TEST_F(Persistence, DamagedStoresFallBackAsDesigned)
@@ -80,24 +83,24 @@ TEST_F(Persistence, DamagedStoresFallBackAsDesigned)
         store(saved, [](SettingsStore &s) { s.remove("AlbumFolder"); });
         TfrmMain window;
         EXPECT_EQ(window.settings().JPEG_Q, 55);
-        EXPECT_EQ(window.controls().EAlbDir->text(), saved.OutputFolder);
-        EXPECT_TRUE(window.controls().EAlbName->text().isEmpty());
+        EXPECT_EQ(window.runController().outputFolder(), saved.OutputFolder);
+        EXPECT_TRUE(window.runController().sheetName().isEmpty());
     }
     {  // lacking only RowsNr: every stored value lost to the defaults
         store(saved, [](SettingsStore &s) { s.remove("RowsNr"); });
         TfrmMain window;
         EXPECT_EQ(window.settings(), SheetSettings());
-        EXPECT_EQ(window.controls().EAlbName->text(), QStringLiteral("IndxSet1"));
+        EXPECT_EQ(window.runController().sheetName(), QStringLiteral("IndxSet1"));
     }
     {  // a vanished output folder: the default one, made; the rest stays
         StoredState gone = saved;
         gone.OutputFolder = home.filePath("vanished");
         store(gone);
         TfrmMain window;
-        EXPECT_EQ(window.controls().EAlbDir->text(), defaultOutput());
+        EXPECT_EQ(window.runController().outputFolder(), defaultOutput());
         EXPECT_TRUE(QFileInfo(defaultOutput()).isDir());
         EXPECT_EQ(window.settings().ColumnsNr, 3);
-        EXPECT_EQ(window.controls().EAlbName->text(), QStringLiteral("Kept"));
+        EXPECT_EQ(window.runController().sheetName(), QStringLiteral("Kept"));
     }
     {  // values out of range from a hand-edited store are held to the ranges
         StoredState wild = saved;
@@ -128,22 +131,20 @@ TEST_F(Persistence, CloseAndRestartBringEverythingBack)
     {
         TfrmMain window;
         window.settings() = changed;
-        window.controls().EAlbDir->setText(output);
-        window.controls().EAlbName->setText(QStringLiteral("Summer"));
+        window.runController().setOutputFolder(output);
+        window.runController().setSheetName(QStringLiteral("Summer"));
         window.resize(900, 640);
         window.move(40, 50);
-        window.L2 = 10;
-        window.W2 = 300;
+        window.setPreviewBounds({10, 0, 300, 0});
         window.show();
         window.close();
     }
     TfrmMain again;
     EXPECT_EQ(again.settings(), changed);
-    EXPECT_EQ(again.controls().EAlbDir->text(), output);
-    EXPECT_EQ(again.controls().EAlbName->text(), QStringLiteral("Summer"));
+    EXPECT_EQ(again.runController().outputFolder(), output);
+    EXPECT_EQ(again.runController().sheetName(), QStringLiteral("Summer"));
     EXPECT_EQ(again.size(), QSize(900, 640));
-    EXPECT_EQ(again.L2, 10);
-    EXPECT_EQ(again.W2, 300);
+    EXPECT_EQ(again.previewBounds(), TfrmMain::Bounds({10, 0, 300, 0}));
 }
 
 TEST_F(Persistence, OptionsChangedInTheDialogSurviveARestart)
@@ -164,7 +165,7 @@ TEST_F(Persistence, OptionsChangedInTheDialogSurviveARestart)
             bmp->setChecked(true);
             ok->click();
         });
-        window.controls().btnAdv->click();
+        findMainWindowControls(window).btnAdv->click();
         EXPECT_EQ(window.settings().Headline, QStringLiteral("Changed $p"));
         EXPECT_EQ(window.settings().OutputFormat, 1);
         window.close();

@@ -3,9 +3,13 @@
 // offscreen platform: drops, selection, the rotation buttons, removal, the
 // preview check box and the status panes.
 
+#include "MainWindowLookup.h"
 #include "TestImages.h"
 #include "imageio/ImageWriter.h"
 #include "mainwindow/SelectionList.h"
+#include "mainwindow/FileBrowser.h"
+#include "mainwindow/PreviewPane.h"
+#include "mainwindow/SelectionPanel.h"
 #include "mainwindow/TfrmMain.h"
 
 #include <QApplication>
@@ -30,6 +34,7 @@
 #include <gtest/gtest.h>
 
 using namespace orlin;
+using orlin::test::findMainWindowControls;
 using orlin::test::gradientImage;
 using orlin::test::writeFile;
 
@@ -176,7 +181,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
-    const MainWindowControls &c() const { return window.controls(); }
+    const MainWindowControls &c() const { return controls; }
 
     QString image(const QString &name, int orientation = 0, int w = 24, int h = 16)
     {
@@ -200,7 +205,7 @@ protected:
             return false;
         QDropEvent dropEvent(QPointF(at), offered, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(c().LV2->viewport(), &dropEvent);
-        return dropEvent.isAccepted() && dropEvent.dropAction() == Qt::CopyAction;
+        return dropEvent.isAccepted() && dropEvent.dropAction() == Qt::CopyAction && orlin::test::waitForAdding(window);
     }
 
     void clickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -232,14 +237,14 @@ protected:
     void browseTo(const QString &folder, int files)
     {
         c().CB1->setCurrentIndex(6);
-        window.setSourceFolder(folder);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.lv1Count() == files && c().btnAdd->isEnabled(); }));
+        window.fileBrowser().setSourceFolder(folder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.fileBrowser().count() == files && c().btnAdd->isEnabled(); }));
     }
 
     QRect fileRect(const QString &name) const
     {
-        for (int row = 0; row < window.lv1Count(); ++row) {
-            if (window.lv1Text(row) == name) {
+        for (int row = 0; row < window.fileBrowser().count(); ++row) {
+            if (window.fileBrowser().textAt(row) == name) {
                 const QModelIndex index = c().LV1->model()->index(row, 0, c().LV1->rootIndex());
                 return c().LV1->visualRect(index);
             }
@@ -254,6 +259,7 @@ protected:
 
     QTemporaryDir dir;
     TfrmMain window;
+    const MainWindowControls controls = findMainWindowControls(window);
 };
 
 }  // namespace
@@ -271,24 +277,26 @@ TEST_F(SelectionListWindow, AddAppendsTheSelectedReadableFilesInFileListOrder)
     QTest::mouseClick(c().LV1->viewport(), Qt::LeftButton, Qt::NoModifier, fileRect("c.jpg").center());
     for (const char *name : {"b.txt", "a.jpg"})
         QTest::mouseClick(c().LV1->viewport(), Qt::LeftButton, Qt::ControlModifier, fileRect(name).center());
-    ASSERT_EQ(window.lv1SelectedCount(), 3);
+    ASSERT_EQ(window.fileBrowser().selectedCount(), 3);
     QStringList expected{first};
-    for (int row = 0; row < window.lv1Count(); ++row) {
-        if (window.lv1IsSelected(row) && window.lv1Text(row) != QLatin1String("b.txt"))
-            expected << window.lv1Path(row);
+    for (int row = 0; row < window.fileBrowser().count(); ++row) {
+        if (window.fileBrowser().isSelected(row) && window.fileBrowser().textAt(row) != QLatin1String("b.txt"))
+            expected << window.fileBrowser().pathAt(row);
     }
 
     ASSERT_EQ(expected.size(), 3);
     QTest::mouseClick(c().btnAdd, Qt::LeftButton);
+    ASSERT_TRUE(orlin::test::waitForAdding(window));
     EXPECT_EQ(pathsOf(window.selection()), expected);
     EXPECT_EQ(selectedRows(), QStringList({first}));
-    EXPECT_EQ(window.lv1SelectedCount(), 3);  // the file list keeps its selection
+    EXPECT_EQ(window.fileBrowser().selectedCount(), 3);  // the file list keeps its selection
 
     // A double click adds the one file it selects, and selects its entry.
     // As the system delivers it: a click, then the second press as a double click.
     const QPoint d = fileRect("d.jpg").center();
     QTest::mouseClick(c().LV1->viewport(), Qt::LeftButton, Qt::NoModifier, d);
     QTest::mouseDClick(c().LV1->viewport(), Qt::LeftButton, Qt::NoModifier, d);
+    ASSERT_TRUE(orlin::test::waitForAdding(window));
     ASSERT_EQ(window.selection().size(), 4u);
     EXPECT_EQ(QFileInfo(window.selection()[3].path).fileName(), QStringLiteral("d.jpg"));
     EXPECT_EQ(selectedRows(), QStringList({window.selection()[3].path}));
@@ -302,6 +310,7 @@ TEST_F(SelectionListWindow, AddAllInAFolderOfOneImageSelectsAndPreviewsIt)
     browseTo(dir.filePath("one"), 1);
 
     QTest::mouseClick(c().btnAddAll, Qt::LeftButton);
+    ASSERT_TRUE(orlin::test::waitForAdding(window));
     ASSERT_EQ(window.selection().size(), 1u);
     EXPECT_EQ(QFileInfo(window.selection()[0].path), QFileInfo(only));
     EXPECT_EQ(c().LV2->selectedItems().size(), 1);
@@ -338,7 +347,7 @@ TEST_F(SelectionListWindow, DroppingOneImageAppendsAndSelectsIt)
     const QString c3 = image("c.jpg");
     ASSERT_TRUE(drop({c3}));
     EXPECT_EQ(selectedRows(), QStringList({c3}));
-    EXPECT_EQ(window.LV2Index, 2);
+    EXPECT_EQ(window.selectionPanel().LV2Index(), 2);
     EXPECT_EQ(c().RzP22->text(), QStringLiteral("File: 3/3"));
     EXPECT_TRUE(c().btnRemove->isEnabled());
 
@@ -409,7 +418,7 @@ TEST_F(SelectionListWindow, RemoveDeletesTheSelectedEntriesOnly)
     QTest::mouseClick(c().btnRemove, Qt::LeftButton);
     EXPECT_EQ(pathsOf(window.selection()), QStringList({paths[0], paths[3], paths[4]}));
     EXPECT_EQ(shownRows(), pathsOf(window.selection()));
-    EXPECT_EQ(window.LV2Index, -1);
+    EXPECT_EQ(window.selectionPanel().LV2Index(), -1);
     EXPECT_TRUE(c().RzP22->text().isEmpty());
     EXPECT_TRUE(c().btnRemoveAll->isEnabled());
     EXPECT_FALSE(c().btnRemove->isEnabled());  // the list reports removed entries as deselected
@@ -428,7 +437,7 @@ TEST_F(SelectionListWindow, RemoveAllEmptiesTheList)
     EXPECT_FALSE(c().btnRemoveAll->isEnabled());
     EXPECT_FALSE(c().btnRemove->isEnabled());
     EXPECT_TRUE(c().RzP22->text().isEmpty());
-    EXPECT_EQ(window.LV2Index, -1);
+    EXPECT_EQ(window.selectionPanel().LV2Index(), -1);
 }
 
 TEST_F(SelectionListWindow, PreviewCheckBoxShowsTheEntrySelectedLast)
@@ -456,11 +465,11 @@ TEST_F(SelectionListWindow, PreviewCheckBoxShowsTheEntrySelectedLast)
 
 TEST_F(SelectionListWindow, LoadingProgressTakesThePlaceOfThePositionText)
 {
-    window.ImPreview2IOProgress(40);
+    window.selectionPreview().IOProgress(40);
     EXPECT_TRUE(c().RzP22->isHidden());
     EXPECT_FALSE(c().RzB11->isHidden());
     EXPECT_EQ(c().RzB11->value(), 40);
-    window.ImPreview2IOProgress(100);
+    window.selectionPreview().IOProgress(100);
     EXPECT_FALSE(c().RzP22->isHidden());
     EXPECT_TRUE(c().RzB11->isHidden());
 }
@@ -479,16 +488,16 @@ TEST_F(SelectionListWindow, HintAndMenuFollowTheMouseWhileAnEntryIsSelected)
     QApplication::sendEvent(list, &enter);
     EXPECT_EQ(c().RzP6->text(), QStringLiteral("Right click the mouse to enlarged preview"));
     EXPECT_EQ(window.popUpAttachedTo(), list);
-    EXPECT_EQ(window.PopUp1Tag, 2);
+    EXPECT_EQ(window.PopUp1Tag(), 2);
 
     c().LV2->clearSelection();
     EXPECT_EQ(window.popUpAttachedTo(), nullptr);
     QMouseEvent move(QEvent::MouseMove, inside, items->mapToGlobal(inside), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
-    window.attachPopUp(c().LV1, 1);
+    window.attachPopUp(1);
     QApplication::sendEvent(items, &move);
     EXPECT_EQ(window.popUpAttachedTo(), nullptr);
-    EXPECT_EQ(window.PopUp1Tag, 0);
+    EXPECT_EQ(window.PopUp1Tag(), 0);
 
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(list, &leave);
@@ -503,14 +512,16 @@ TEST_F(SelectionListWindow, MoreEntriesThanASixteenBitCountStayAddressable)
     window.setSelection(std::move(many));
     const QString real = image("real.jpg");
 
-    window.addCandidates({real}, true);
+    window.selectionPanel().addCandidates({real}, true);
+    ASSERT_TRUE(orlin::test::waitForAdding(window));
     ASSERT_EQ(window.selection().size(), 40001u);
     EXPECT_EQ(c().LV2->count(), 40001);
-    EXPECT_EQ(window.LV2Index, 40000);
+    EXPECT_EQ(window.selectionPanel().LV2Index(), 40000);
     EXPECT_EQ(c().RzP22->text(), QStringLiteral("File: 40001/40001"));
 
-    window.addCandidates({QStringLiteral("/nowhere/p35000.jpg")}, true);
-    EXPECT_EQ(window.LV2Index, 35000);
+    window.selectionPanel().addCandidates({QStringLiteral("/nowhere/p35000.jpg")}, true);
+    ASSERT_TRUE(orlin::test::waitForAdding(window));
+    EXPECT_EQ(window.selectionPanel().LV2Index(), 35000);
     EXPECT_EQ(selectedRows(), QStringList({QStringLiteral("/nowhere/p35000.jpg")}));
     EXPECT_EQ(c().RzP22->text(), QStringLiteral("File: 35001/40001"));
 }

@@ -2,7 +2,7 @@
 // apart as missing or of the wrong type, written whole and merged with what
 // another copy of the program stored meanwhile.
 
-#include "platform/SettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "settings/SettingsPersistence.h"
 #include "TestImages.h"
 

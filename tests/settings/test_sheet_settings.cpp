@@ -65,6 +65,7 @@ TEST(SheetSettings, SanitizeClampsAndFallsBack)
          [](const SheetSettings &s) { return s.ColumnsNr == 2; }},
         {"RowsNr", [](SheetSettings &s) { s.RowsNr = 21; }, [](const SheetSettings &s) { return s.RowsNr == 20; }},
         {"Fixed", [](SheetSettings &s) { s.Fixed = 3; }, [](const SheetSettings &s) { return s.Fixed == 2; }},
+        {"Fixed", [](SheetSettings &s) { s.Fixed = 0; }, [](const SheetSettings &s) { return s.Fixed == 2; }},
         {"OutputFormat", [](SheetSettings &s) { s.OutputFormat = 0; },
          [](const SheetSettings &s) { return s.OutputFormat == 2; }},
         {"JPEG_Q", [](SheetSettings &s) { s.JPEG_Q = 101; }, [](const SheetSettings &s) { return s.JPEG_Q == 100; }},
@@ -81,5 +82,15 @@ TEST(SheetSettings, SanitizeClampsAndFallsBack)
         ASSERT_EQ(corrections.size(), 1u);
         EXPECT_EQ(corrections[0].field, QLatin1String(c.field));
         EXPECT_TRUE(c.check(s));
+    }
+}
+
+TEST(SheetSettings, EveryDefaultLiesInItsRange)
+{
+    const SheetSettings defaults;
+    for (const IntFieldRule &rule : kIntFieldRules) {
+        SCOPED_TRACE(rule.name);
+        EXPECT_GE(defaults.*rule.member, rule.range.min);
+        EXPECT_LE(defaults.*rule.member, rule.range.max);
     }
 }
