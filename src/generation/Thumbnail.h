@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+#include <atomic>
+
 namespace orlin {
 
 struct ThumbnailRequest {
@@ -26,7 +28,10 @@ struct Thumbnail {
 // enlarging), and turns it. The result's size is what fitting the image's
 // full size gives, whatever scale the decoder worked at. A file that cannot
 // be read gives an (M - 2)-square of the fill colour. progress runs 0..100
-// over loading, resampling and turning. Never throws.
-Thumbnail makeThumbnail(const ThumbnailRequest &request, const imageio::ProgressFn &progress = {});
+// over loading, resampling and turning. Setting *cancel stops the work at
+// the next row and gives the blank square with status Failed. Never throws.
+// The steps are makeFittedImage's.
+Thumbnail makeThumbnail(const ThumbnailRequest &request, const imageio::ProgressFn &progress = {},
+                        const std::atomic<bool> *cancel = nullptr);
 
 }  // namespace orlin

@@ -31,9 +31,11 @@ void ThumbnailPipeline::submitUpTo(int end)
         pool_.start([this, index, slot] {
             if (stopping_)
                 return;
-            Thumbnail t = makeThumbnail(requests_[size_t(index)], [slot](int percent) {
-                slot->percent.store(percent, std::memory_order_relaxed);
-            });
+            // The destructor's flag also stops a decode already running, so
+            // abandoning a run waits for a few rows, not for whole images.
+            Thumbnail t = makeThumbnail(
+                requests_[size_t(index)],
+                [slot](int percent) { slot->percent.store(percent, std::memory_order_relaxed); }, &stopping_);
             {
                 std::lock_guard lock(mutex_);
                 slot->result = std::move(t);

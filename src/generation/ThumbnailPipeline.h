@@ -24,7 +24,7 @@ class ThumbnailPipeline {
 public:
     // threads <= 1 decodes on the calling thread, inside take().
     ThumbnailPipeline(std::vector<ThumbnailRequest> requests, int threads);
-    ~ThumbnailPipeline();  // drops queued work and waits for running work
+    ~ThumbnailPipeline();  // drops queued work, stops running work and waits for it to end
 
     ThumbnailPipeline(const ThumbnailPipeline &) = delete;
     ThumbnailPipeline &operator=(const ThumbnailPipeline &) = delete;

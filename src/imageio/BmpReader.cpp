@@ -1,3 +1,4 @@
+#include "PixelConversions.h"
 #include "ReaderSupport.h"
 #include "Readers.h"
 
@@ -241,7 +242,7 @@ QString parseLayout(const QByteArray &file, BmpLayout &layout)
         layout.palette.fill(qRgb(0, 0, 0));
         for (qint64 i = 0; i < entries; ++i) {
             const uchar *e = bytes + paletteStart + i * paletteEntrySize;
-            layout.palette[i] = qRgb(e[2], e[1], e[0]);
+            layout.palette[i] = fromBgr(e);
         }
     }
     if (layout.bitsOffset >= size)
@@ -282,33 +283,6 @@ private:
     std::array<uchar, 256> scale_{};
 };
 
-// Alpha seen in decoded pixels, to tell real transparency from an unused
-// alpha byte.
-struct AlphaSeen {
-    bool anyNonZero = false;
-    bool anyBelowOpaque = false;
-
-    void note(int alpha)
-    {
-        anyNonZero |= alpha != 0;
-        anyBelowOpaque |= alpha != 255;
-    }
-};
-
-// An alpha channel that is all zero (BGRX written as BGRA) or all opaque
-// carries no transparency: the image is shown opaque as RGB32.
-void settleAlpha(QImage &image, const AlphaSeen &seen)
-{
-    if (image.format() != QImage::Format_ARGB32 || (seen.anyNonZero && seen.anyBelowOpaque))
-        return;
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] |= 0xFF000000u;
-    }
-    image.convertTo(QImage::Format_RGB32);
-}
-
 class RowDecoder {
 public:
     explicit RowDecoder(const BmpLayout &layout)
@@ -328,7 +302,7 @@ public:
         case PixelEncoding::Indexed: decodeIndexed(src, dst, width); break;
         case PixelEncoding::Bgr24:
             for (int x = 0; x < width; ++x, src += 3)
-                dst[x] = qRgb(src[2], src[1], src[0]);
+                dst[x] = fromBgr(src);
             break;
         case PixelEncoding::BitFields: decodeBitFields(src, dst, width); break;
         case PixelEncoding::Rle4:
@@ -405,6 +379,8 @@ LoadResult decodeUncompressed(const QByteArray &file, const BmpLayout &layout, c
     ProgressReporter progress(options.progress);
     qint64 row = 0;
     for (; row < layout.height; ++row) {
+        if (options.cancelled())
+            return cancelledLoad(fullSize);
         const qint64 start = layout.bitsOffset + row * stride;
         if (start + rowBytes > size)
             break;
@@ -423,20 +399,26 @@ LoadResult decodeUncompressed(const QByteArray &file, const BmpLayout &layout, c
 // stream skips (delta, early end of line or bitmap) keep the background.
 class RleDecoder {
 public:
-    RleDecoder(const QByteArray &file, const BmpLayout &layout, QImage &image, ProgressReporter &progress)
+    RleDecoder(const QByteArray &file, const BmpLayout &layout, QImage &image, const LoadOptions &options,
+               ProgressReporter &progress)
         : bytes_(reinterpret_cast<const uchar *>(file.constData())),
           size_(file.size()),
           pos_(layout.bitsOffset),
           layout_(layout),
           image_(image),
+          options_(options),
           progress_(progress)
     {}
 
-    enum class Outcome { Complete, Truncated, NothingDecoded };
+    enum class Outcome { Complete, Truncated, NothingDecoded, Cancelled };
 
     Outcome run()
     {
         while (row_ < layout_.height) {
+            // One look per opcode: a relaxed load costs less than the
+            // bookkeeping to look once per row.
+            if (options_.cancelled())
+                return Outcome::Cancelled;
             if (!has(2))
                 return endOfData();
             const uchar count = bytes_[pos_];
@@ -508,10 +490,11 @@ private:
                 put(layout_.palette[i % 2 == 0 ? code >> 4 : code & 0x0F]);
             return true;
         default: {
-            // RLE24: the count is followed by one BGR triple.
+            // RLE24: the count is followed by one BGR triple, whose blue
+            // byte was read as the code.
             if (!has(2))
                 return false;
-            const QRgb colour = qRgb(bytes_[pos_ + 1], bytes_[pos_], code);
+            const QRgb colour = fromBgr(bytes_ + pos_ - 1);
             pos_ += 2;
             for (int i = 0; i < count; ++i)
                 put(colour);
@@ -534,7 +517,7 @@ private:
             switch (layout_.encoding) {
             case PixelEncoding::Rle8: put(layout_.palette[src[i]]); break;
             case PixelEncoding::Rle4: put(layout_.palette[i % 2 == 0 ? src[i / 2] >> 4 : src[i / 2] & 0x0F]); break;
-            default: put(qRgb(src[3 * i + 2], src[3 * i + 1], src[3 * i])); break;
+            default: put(fromBgr(src + 3 * i)); break;
             }
         }
         pos_ += dataBytes + (dataBytes & 1);  // absolute runs end on a 16-bit boundary
@@ -546,6 +529,7 @@ private:
     qint64 pos_;
     const BmpLayout &layout_;
     QImage &image_;
+    const LoadOptions &options_;
     ProgressReporter &progress_;
     qint64 row_ = 0;
     qint64 x_ = 0;
@@ -562,10 +546,11 @@ LoadResult decodeRle(const QByteArray &file, const BmpLayout &layout, const Load
         return failed(QStringLiteral("image too large"), fullSize);
 
     ProgressReporter progress(options.progress);
-    switch (RleDecoder(file, layout, image, progress).run()) {
+    switch (RleDecoder(file, layout, image, options, progress).run()) {
     case RleDecoder::Outcome::Complete: progress.finish(); return ok(std::move(image), fullSize);
     case RleDecoder::Outcome::Truncated:
         return partial(std::move(image), fullSize, QStringLiteral("compressed data ends early"));
+    case RleDecoder::Outcome::Cancelled: return cancelledLoad(fullSize);
     case RleDecoder::Outcome::NothingDecoded: break;
     }
     return failed(QStringLiteral("no pixel data"), fullSize);

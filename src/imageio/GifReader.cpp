@@ -147,6 +147,8 @@ LoadResult readGif(const QString &path, const LoadOptions &options)
     // Only the first frame is read: the loop ends with its last row and the
     // rest of an animation is never touched.
     for (size_t i = 0; i < order.size(); ++i) {
+        if (options.cancelled())
+            return cancelledLoad(screen);
         if (DGifGetLine(gif.get(), line.data(), frame.width()) == GIF_ERROR) {
             const QString message = gifError(gif->Error);
             if (i == 0)

@@ -22,6 +22,8 @@ LoadResult loadImage(const QString &path, const LoadOptions &options)
     case ImageFormat::Dcx: reader = readDcx; break;
     case ImageFormat::Unknown: break;
     }
+    if (options.cancelled())
+        return cancelledLoad();
     if (!reader) {
         LoadResult r;
         r.status = LoadStatus::Unsupported;

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 namespace orlin::imageio {
@@ -26,7 +27,20 @@ struct LoadOptions {
     QRgb background = qRgb(255, 255, 255);
 
     ProgressFn progress;
+
+    // Stops a decode in progress once set, from any thread. Readers look at
+    // it between rows, strips or tiles (JPEG 2000: only between reads of the
+    // file, and once the library has finished) and then give up at once:
+    // status Failed, no image, error kCancelledError. It costs one relaxed
+    // load per look, so they look often. Null: never cancelled. The flag
+    // must outlive the load.
+    const std::atomic<bool> *cancel = nullptr;
+
+    bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 };
+
+// The error of a load, or of anything built on one, stopped by its cancel flag.
+inline constexpr char kCancelledError[] = "cancelled";
 
 enum class LoadStatus {
     Ok,

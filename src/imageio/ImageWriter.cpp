@@ -1,5 +1,7 @@
 #include "ImageWriter.h"
 
+#include "PixelConversions.h"
+
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -112,12 +114,8 @@ QByteArray encodeBmp(const QImage &input)
     for (qint64 y = 0; y < h; ++y) {
         const auto *src = reinterpret_cast<const QRgb *>(image.constScanLine(int(h - 1 - y)));
         uchar *dst = pixels + y * stride;
-        for (qint64 x = 0; x < w; ++x) {
-            dst[0] = uchar(qBlue(src[x]));
-            dst[1] = uchar(qGreen(src[x]));
-            dst[2] = uchar(qRed(src[x]));
-            dst += 3;
-        }
+        for (qint64 x = 0; x < w; ++x, dst += 3)
+            detail::toBgr(src[x], dst);
     }
     return bytes;
 }

@@ -1,3 +1,4 @@
+#include "PixelConversions.h"
 #include "ReaderSupport.h"
 #include "Readers.h"
 
@@ -33,20 +34,32 @@ Container containerOf(std::FILE *file)
     return Container::Unknown;
 }
 
+// What the stream callbacks read from. OpenJPEG offers no way to stop a
+// decode; a read that reports the end of the stream is the nearest thing,
+// so a cancelled decode stops reading at its next read (between tiles, or
+// between chunks of a tile) and the caller drops whatever was decoded.
+struct StreamSource {
+    std::FILE *file = nullptr;
+    const LoadOptions *options = nullptr;
+};
+
 OPJ_SIZE_T readStream(void *buffer, OPJ_SIZE_T size, void *userData)
 {
-    const size_t got = std::fread(buffer, 1, size, static_cast<std::FILE *>(userData));
+    const auto *source = static_cast<const StreamSource *>(userData);
+    if (source->options->cancelled())
+        return OPJ_SIZE_T(-1);
+    const size_t got = std::fread(buffer, 1, size, source->file);
     return got ? got : OPJ_SIZE_T(-1);
 }
 
 OPJ_OFF_T skipStream(OPJ_OFF_T size, void *userData)
 {
-    return seekFile(static_cast<std::FILE *>(userData), size, SEEK_CUR) == 0 ? size : -1;
+    return seekFile(static_cast<const StreamSource *>(userData)->file, size, SEEK_CUR) == 0 ? size : -1;
 }
 
 OPJ_BOOL seekStream(OPJ_OFF_T offset, void *userData)
 {
-    return seekFile(static_cast<std::FILE *>(userData), offset, SEEK_SET) == 0 ? OPJ_TRUE : OPJ_FALSE;
+    return seekFile(static_cast<const StreamSource *>(userData)->file, offset, SEEK_SET) == 0 ? OPJ_TRUE : OPJ_FALSE;
 }
 
 // What the library said, kept instead of printed. Once the header has been
@@ -145,18 +158,10 @@ bool isSycc(const opj_image_t &image)
            (image.comps[1].dx > 1 || image.comps[1].dy > 1 || image.comps[2].dx > 1 || image.comps[2].dy > 1);
 }
 
-QRgb unpremultiply(QRgb p)
-{
-    const int a = qAlpha(p);
-    if (a == 0 || a == 255)
-        return p;
-    auto channel = [a](int c) { return std::min(255, (c * 255 + a / 2) / a); };
-    return qRgba(channel(qRed(p)), channel(qGreen(p)), channel(qBlue(p)), a);
-}
-
 // Turns the decoded components into a QImage; null when the components are
-// unusable (no data, or a first component of size zero).
-QImage toQImage(const opj_image_t &image, QRgb background)
+// unusable (no data, or a first component of size zero) or when the load is
+// cancelled on the way.
+QImage toQImage(const opj_image_t &image, const LoadOptions &options)
 {
     if (image.numcomps == 0 || !image.comps)
         return {};
@@ -172,8 +177,8 @@ QImage toQImage(const opj_image_t &image, QRgb background)
     const bool premultiplied = hasAlpha && alphaComp.alpha == 2;
     const bool sycc = colour && isSycc(image);
 
-    QImage out =
-        allocateImage(int(first.w), int(first.h), hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32, background);
+    QImage out = allocateImage(int(first.w), int(first.h), hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32,
+                               options.background);
     if (out.isNull())
         return {};
 
@@ -182,6 +187,8 @@ QImage toQImage(const opj_image_t &image, QRgb background)
         readers[c].emplace(image.comps[c], first);
 
     for (OPJ_UINT32 y = 0; y < first.h; ++y) {
+        if (options.cancelled())
+            return {};
         auto *line = reinterpret_cast<QRgb *>(out.scanLine(int(y)));
         for (OPJ_UINT32 x = 0; x < first.w; ++x) {
             QRgb p;
@@ -259,7 +266,8 @@ LoadResult readJpeg2000(const QString &path, const LoadOptions &options)
     std::unique_ptr<opj_stream_t, StreamDestroy> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
     if (!stream)
         return failed(QStringLiteral("out of memory"));
-    opj_stream_set_user_data(stream.get(), file.get(), nullptr);
+    StreamSource source{file.get(), &options};
+    opj_stream_set_user_data(stream.get(), &source, nullptr);
     opj_stream_set_user_data_length(stream.get(), OPJ_UINT64(fileSize));
     opj_stream_set_read_function(stream.get(), readStream);
     opj_stream_set_skip_function(stream.get(), skipStream);
@@ -310,11 +318,17 @@ LoadResult readJpeg2000(const QString &path, const LoadOptions &options)
         quint64(kMaxImagePixels))
         return failed(QStringLiteral("image too large"), fullSize);
 
+    if (options.cancelled())
+        return cancelledLoad(fullSize);
     messages.decoding = true;
     messages.first.clear();
     const bool decoded =
         opj_decode(codec.get(), stream.get(), image.get()) && opj_end_decompress(codec.get(), stream.get());
-    QImage out = toQImage(*image, options.background);
+    if (options.cancelled())
+        return cancelledLoad(fullSize);
+    QImage out = toQImage(*image, options);
+    if (options.cancelled())
+        return cancelledLoad(fullSize);
     const QString error =
         messages.first.isEmpty() ? QStringLiteral("JPEG 2000 data is damaged or incomplete") : messages.first;
     if (out.isNull())

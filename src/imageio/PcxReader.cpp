@@ -1,3 +1,4 @@
+#include "PixelConversions.h"
 #include "ReaderSupport.h"
 #include "Readers.h"
 
@@ -135,11 +136,6 @@ private:
     uchar runValue_ = 0;
 };
 
-struct AlphaSeen {
-    bool anyNonZero = false;
-    bool anyBelowOpaque = false;
-};
-
 class PcxRowConverter {
 public:
     PcxRowConverter(const PcxHeader &header, const std::array<QRgb, 256> &palette) : header_(header), palette_(palette)
@@ -159,8 +155,7 @@ public:
             if (header_.planes == 4) {
                 const uchar *a = line + 3 * bpl;
                 for (int x = 0; x < width; ++x) {
-                    seen_.anyNonZero |= a[x] != 0;
-                    seen_.anyBelowOpaque |= a[x] != 255;
+                    seen_.note(a[x]);
                     dst[x] = qRgba(r[x], g[x], b[x], a[x]);
                 }
             } else {
@@ -255,6 +250,8 @@ LoadResult decodePcx(ByteRange in, const LoadOptions &options)
     ProgressReporter progress(options.progress);
     int y = 0;
     for (;;) {
+        if (options.cancelled())
+            return cancelledLoad(fullSize);
         converter.convert(line.data(), reinterpret_cast<QRgb *>(image.scanLine(y)));
         ++y;
         progress.report(y, header.height);
@@ -263,15 +260,7 @@ LoadResult decodePcx(ByteRange in, const LoadOptions &options)
     }
 
     // An alpha plane that is all 0 or all 255 carries no transparency.
-    const AlphaSeen &seen = converter.alphaSeen();
-    if (hasAlpha && !(seen.anyNonZero && seen.anyBelowOpaque)) {
-        for (int row = 0; row < image.height(); ++row) {
-            auto *dst = reinterpret_cast<QRgb *>(image.scanLine(row));
-            for (int x = 0; x < image.width(); ++x)
-                dst[x] |= 0xFF000000u;
-        }
-        image.convertTo(QImage::Format_RGB32);
-    }
+    settleAlpha(image, converter.alphaSeen());
     if (y < header.height)
         return partial(std::move(image), fullSize, QStringLiteral("file ends before the last line"));
     progress.finish();

@@ -17,6 +17,7 @@ struct PngState {
     QImage image;
     QSize fullSize;
     qint64 rowsDone = 0;
+    bool cancelled = false;
     char message[200] = {};
 };
 
@@ -89,6 +90,10 @@ bool decodePng(png_structp png, png_infop info, const LoadOptions &options, PngS
     const qint64 totalRows = qint64(passes) * height;
     for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 y = 0; y < height; ++y) {
+            if (options.cancelled()) {
+                state.cancelled = true;
+                return false;
+            }
             png_read_row(png, state.image.scanLine(int(y)), nullptr);
             ++state.rowsDone;
             progress.report(state.rowsDone, totalRows);
@@ -132,6 +137,8 @@ LoadResult readPng(const QString &path, const LoadOptions &options)
         progress.finish();
         return ok(std::move(state.image), state.fullSize);
     }
+    if (state.cancelled)
+        return cancelledLoad(state.fullSize);
     const QString error = QString::fromLatin1(state.message);
     if (state.rowsDone == 0 || state.image.isNull())
         return failed(error.isEmpty() ? QStringLiteral("cannot decode PNG") : error, state.fullSize);

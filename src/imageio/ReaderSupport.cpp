@@ -81,4 +81,6 @@ LoadResult ok(QImage image, QSize fullSize)
     return r;
 }
 
+LoadResult cancelledLoad(QSize fullSize) { return failed(QString::fromLatin1(kCancelledError), fullSize); }
+
 }  // namespace orlin::imageio::detail

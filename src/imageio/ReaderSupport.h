@@ -46,5 +46,7 @@ private:
 LoadResult failed(const QString &error, QSize fullSize = {});
 LoadResult partial(QImage image, QSize fullSize, const QString &error);
 LoadResult ok(QImage image, QSize fullSize);
+// A load its cancel flag stopped: Failed, no image, kCancelledError.
+LoadResult cancelledLoad(QSize fullSize = {});
 
 }  // namespace orlin::imageio::detail

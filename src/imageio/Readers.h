@@ -2,8 +2,9 @@
 
 // The format readers behind loadImage(). Each reads the first image of the
 // file at path, honours what it can of the options (every reader reports
-// progress and fills undecoded pixels with options.background; only JPEG and
-// JPEG 2000 shrink while decoding) and never throws.
+// progress, fills undecoded pixels with options.background and stops when
+// options.cancel is set; only JPEG and JPEG 2000 shrink while decoding) and
+// never throws.
 
 #include "ImageLoader.h"
 

@@ -1,3 +1,4 @@
+#include "PixelConversions.h"
 #include "ReaderSupport.h"
 #include "Readers.h"
 
@@ -88,15 +89,6 @@ constexpr uint32_t toAbgr(QRgb rgb)
     return uint32_t(qRed(rgb)) | uint32_t(qGreen(rgb)) << 8 | uint32_t(qBlue(rgb)) << 16 | uint32_t(qAlpha(rgb)) << 24;
 }
 
-QRgb unpremultiply(QRgb p)
-{
-    const int a = qAlpha(p);
-    if (a == 0 || a == 255)
-        return p;
-    auto channel = [a](int c) { return std::min(255, (c * 255 + a / 2) / a); };
-    return qRgba(channel(qRed(p)), channel(qGreen(p)), channel(qBlue(p)), a);
-}
-
 // Whether libtiff hands the alpha image out premultiplied. It stores
 // associated alpha as it is in the file, and premultiplies unassociated
 // alpha itself on its RGB paths (not on the grey ones).
@@ -184,6 +176,8 @@ LoadResult readTiff(const QString &path, const LoadOptions &options)
     // Each band is decoded straight into the image's own rows (32-bit rows
     // are contiguous), then turned from ABGR to ARGB in place.
     for (uint32_t row = 0; row < height; row += band) {
+        if (options.cancelled())
+            return cancelledLoad(fullSize);
         const uint32_t rows = std::min(band, height - row);
         auto *raster = reinterpret_cast<uint32_t *>(image.scanLine(int(row)));
         const size_t count = size_t(width) * rows;

@@ -83,7 +83,7 @@ inline uchar clampToByte(int v) { return uchar(std::clamp((v + kWeightOne / 2) >
 
 }  // namespace
 
-QImage resampleLinear(const QImage &input, QSize size, const ProgressFn &progress)
+QImage resampleLinear(const QImage &input, QSize size, const ProgressFn &progress, const std::atomic<bool> *cancel)
 {
     if (input.isNull() || size.width() <= 0 || size.height() <= 0)
         return {};
@@ -110,8 +110,11 @@ QImage resampleLinear(const QImage &input, QSize size, const ProgressFn &progres
 
     detail::ProgressReporter reporter(progress);
     const qint64 totalRows = qint64(sh) + th;
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
 
     for (int y = 0; y < sh; ++y) {
+        if (cancelled())
+            return {};
         const auto *src = reinterpret_cast<const uchar *>(source.constScanLine(y));
         auto *dst = reinterpret_cast<uchar *>(horizontal.scanLine(y));
         for (int x = 0; x < tw; ++x) {
@@ -135,6 +138,8 @@ QImage resampleLinear(const QImage &input, QSize size, const ProgressFn &progres
 
     std::vector<int> acc(size_t(tw) * 4);
     for (int y = 0; y < th; ++y) {
+        if (cancelled())
+            return {};
         std::fill(acc.begin(), acc.end(), 0);
         const int *weights = yTaps.weights.data() + yTaps.offset[size_t(y)];
         for (int k = 0; k < yTaps.count[size_t(y)]; ++k) {

@@ -5,14 +5,17 @@
 #include <QImage>
 #include <QSize>
 
+#include <atomic>
+
 namespace orlin::imageio {
 
 // Resamples to exactly the given size with a linear (triangle) filter. When
 // shrinking, the filter widens with the scale so every source pixel counts,
 // as a linear interpolation over the covered area. Works on RGB32 and ARGB32
 // images and keeps the format. A null or non-positive request gives a null
-// image.
-QImage resampleLinear(const QImage &source, QSize size, const ProgressFn &progress = {});
+// image, and so does a cancel flag seen set between rows (null: never).
+QImage resampleLinear(const QImage &source, QSize size, const ProgressFn &progress = {},
+                      const std::atomic<bool> *cancel = nullptr);
 
 // Turns the image by a multiple of 90 degrees counter-clockwise, exactly
 // (pixel for pixel, no anti-aliasing). 90 and 270 swap width and height.

@@ -1,7 +1,6 @@
 #include "PreviewLoader.h"
 
-#include "generation/FitGeometry.h"
-#include "imageio/Transform.h"
+#include "generation/FittedImage.h"
 
 #include <QMetaObject>
 
@@ -9,38 +8,10 @@
 
 namespace orlin {
 
-namespace {
-
-bool turnsSideways(int rotation) { return ((rotation % 360) + 360) % 180 == 90; }
-
-}  // namespace
-
-QImage makePreviewImage(const QString &path, QSize box, int rotation, const imageio::ProgressFn &progress)
-{
-    // A quarter turn swaps the sides, so fit into the box as it will stand
-    // before the turn.
-    const QSize fitBox = turnsSideways(rotation) ? box.transposed() : box;
-    imageio::LoadOptions options;
-    // Keep at least the fitted size so the final resample decides the result.
-    options.leastSize = [fitBox](QSize full) { return fitIntoBox(full, fitBox.width(), fitBox.height()); };
-    options.progress = progress;
-    const imageio::LoadResult result = imageio::loadImage(path, options);
-    if (!result.hasImage())
-        return {};
-
-    const QSize fitted = fitIntoBox(result.fullSize, fitBox.width(), fitBox.height());
-    QImage image = result.image;
-    if (image.size() != fitted)
-        image = imageio::resampleLinear(image, fitted);
-    if (image.isNull())
-        return {};
-    return imageio::rotateCounterClockwise(image, rotation);
-}
-
 PreviewLoader::PreviewLoader(QObject *parent) : QObject(parent)
 {
     // One decode at a time: a newer request drops the queued ones, and a
-    // stale one still running only finishes unseen.
+    // stale one still running stops at its next row, unseen.
     pool_.setMaxThreadCount(1);
 }
 
@@ -48,16 +19,26 @@ PreviewLoader::~PreviewLoader()
 {
     ++current_;
     pool_.clear();
+    stopCurrent();
     pool_.waitForDone();
+}
+
+void PreviewLoader::stopCurrent()
+{
+    if (stop_)
+        stop_->store(true);
+    stop_.reset();
 }
 
 void PreviewLoader::load(const QString &path, QSize box, int rotation)
 {
     pool_.clear();
+    stopCurrent();
     const quint64 request = ++current_;
+    stop_ = std::make_shared<std::atomic<bool>>(false);
     loading_ = true;
     emit progress(0);
-    pool_.start([this, request, path, box, rotation] {
+    pool_.start([this, request, path, box, rotation, stop = stop_] {
         int last = 0;
         const auto onProgress = [this, request, &last](int percent) {
             // 100 is kept for the moment the image is delivered.
@@ -68,7 +49,7 @@ void PreviewLoader::load(const QString &path, QSize box, int rotation)
             QMetaObject::invokeMethod(
                 this, [this, request, shown] { reportProgress(request, shown); }, Qt::QueuedConnection);
         };
-        const QImage image = makePreviewImage(path, box, rotation, onProgress);
+        const QImage image = makePreviewImage(path, box, rotation, onProgress, stop.get());
         QMetaObject::invokeMethod(
             this, [this, request, image] { deliver(request, image); }, Qt::QueuedConnection);
     });
@@ -77,6 +58,7 @@ void PreviewLoader::load(const QString &path, QSize box, int rotation)
 void PreviewLoader::cancel()
 {
     pool_.clear();
+    stopCurrent();
     ++current_;
     if (loading_) {
         loading_ = false;

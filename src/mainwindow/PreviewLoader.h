@@ -2,7 +2,6 @@
 
 // Loads the image of one small preview pane off the interface thread.
 
-#include "imageio/ImageLoader.h"
 
 #include <QImage>
 #include <QObject>
@@ -10,18 +9,16 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
+#include <memory>
+
 namespace orlin {
 
-// The image a preview pane shows for the file at path: decoded no larger
-// than needed, shrunk to fit box with its aspect kept (never enlarged), then
-// turned by rotation degrees counter-clockwise. The fit is taken so that the
-// turned image fits the box. A file that is not a readable image gives a
-// null image. progress runs 0..100 over decoding. Never throws.
-QImage makePreviewImage(const QString &path, QSize box, int rotation, const imageio::ProgressFn &progress = {});
-
-// One pane's loader. Each load() makes every earlier request stale: its
-// progress and result are never reported. Work runs on a private pool of
-// one thread; the destructor waits for running work to end.
+// One pane's loader, on the engine's makePreviewImage. Each load() makes
+// every earlier request stale: its progress and result are never reported,
+// and its decode stops early. Work runs on a private pool of one thread;
+// the destructor stops running work and waits for it to end, which takes a
+// few rows of decoding rather than a whole image.
 class PreviewLoader : public QObject {
     Q_OBJECT
 public:
@@ -49,7 +46,11 @@ private:
     void reportProgress(quint64 request, int percent);
     void deliver(quint64 request, const QImage &image);
 
+    // Stops the current request's decode; a new one for each request.
+    void stopCurrent();
+
     QThreadPool pool_;
+    std::shared_ptr<std::atomic<bool>> stop_;
     quint64 current_ = 0;  // number of the newest request; touched on the owner's thread only
     bool loading_ = false;
 };

@@ -133,19 +133,37 @@ TEST(JpegReader, GrayAndCmykBecomeRgb)
     EXPECT_TRUE(closeColour(c.image.pixel(8, 8), qRgb(255, 0, 255), 3));
 }
 
+// A file that simply ends is only a warning to libjpeg. One whose data is
+// cut short and followed by another file's start (a resumed download, a
+// recovered photo) decodes every row and then fails on the second start of
+// image: the failure comes through the error jump, after the rows.
 TEST(JpegReader, TruncatedFileKeepsTheDecodedTopAndFillsTheRest)
 {
     QTemporaryDir dir;
-    const QImage source = gradientImage(256, 256);
-    QByteArray bytes = encodeJpeg(source, 90);
-    bytes.truncate(bytes.size() / 2);
+    const QImage source = gradientImage(256, 192);
+    const QByteArray whole = encodeJpeg(source, 90);
+    const QByteArray cut = whole.left(whole.size() / 2);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut.jpg", cut},
+        {"cut-then-another.jpg", cut + encodeJpeg(gradientImage(40, 30), 90)},
+    };
     LoadOptions options;
     options.background = qRgb(1, 2, 3);
-    const LoadResult r = loadImage(writeFile(dir.path(), "cut.jpg", bytes), options);
-    ASSERT_EQ(r.status, LoadStatus::Partial);
-    ASSERT_EQ(r.image.size(), QSize(256, 256));
-    EXPECT_TRUE(closeColour(r.image.pixel(10, 5), source.pixel(10, 5), 10));
-    EXPECT_EQ(r.image.pixel(10, 250), qRgb(1, 2, 3));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoadResult r = loadImage(writeFile(dir.path(), QLatin1String(c.name), c.bytes), options);
+        ASSERT_EQ(r.status, LoadStatus::Partial) << r.error.toStdString();
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_EQ(r.fullSize, QSize(256, 192));
+        ASSERT_EQ(r.image.size(), QSize(256, 192));
+        for (QPoint p : {QPoint(10, 5), QPoint(128, 20), QPoint(250, 40)})
+            EXPECT_TRUE(closeColour(r.image.pixel(p), source.pixel(p), 10)) << p.x() << "," << p.y();
+        EXPECT_EQ(r.image.pixel(10, 190), qRgb(1, 2, 3));
+        EXPECT_EQ(r.image.pixel(250, 191), qRgb(1, 2, 3));
+    }
 }
 
 TEST(JpegReader, BrokenFilesFailWithoutAnImage)

@@ -1,7 +1,9 @@
 // The PNG, GIF, TIFF and JPEG 2000 readers. Fixtures are written by the
 // libraries themselves, so the pixels each file holds are known exactly.
+// Also cancelling a load, for these readers and the JPEG and BMP ones.
 
 #include "ImageLoader.h"
+#include "ImageWriter.h"
 #include "TestImages.h"
 
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -921,5 +924,88 @@ TEST(LibraryReadersTroublesome, RefusesDamagedFiles)
             << "status " << int(result.status);
         EXPECT_EQ(result.hasImage(), result.status == LoadStatus::Partial);
         EXPECT_FALSE(result.error.isEmpty());
+    }
+}
+
+// ---- Cancelling -----------------------------------------------------------
+
+namespace {
+
+// One file per reader whose progress moves many times before the end.
+// OpenJPEG reports nothing until it is done, so JPEG 2000 is not here.
+struct CancelCase {
+    const char *name;
+    QString path;
+};
+
+std::vector<CancelCase> cancelCases(const QTemporaryDir &dir)
+{
+    const int w = 64, h = 256;
+    PngSpec png;
+    png.width = w;
+    png.height = h;
+    png.rows = gradientRgb(w, h);
+    TiffPage tiff{uint32_t(w), uint32_t(h), 3, 8, PHOTOMETRIC_RGB};
+    tiff.data = gradientRgb(w, h);
+    const GifFrame frame{0, 0, w, h, false, {}, -1, Bytes(size_t(w) * h, 1)};
+    return {
+        {"jpeg", writeFile(dir.path(), "c.jpg", encodeJpeg(gradientImage(w, h), 90))},
+        {"png", writePng(dir, "c.png", png)},
+        {"gif", writeGif(dir, "c.gif", w, h, {{0, 0, 0}, {9, 9, 9}}, {frame})},
+        {"tiff", writeTiff(dir, "c.tif", {tiff})},
+        {"bmp", writeFile(dir.path(), "c.bmp", encodeBmp(gradientImage(w, h)))},
+    };
+}
+
+void expectCancelled(const LoadResult &result)
+{
+    EXPECT_EQ(result.status, LoadStatus::Failed);
+    EXPECT_TRUE(result.image.isNull());
+    EXPECT_EQ(result.error.toStdString(), kCancelledError);
+}
+
+}  // namespace
+
+TEST(LoadCancel, FlagSetBeforehandDecodesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const CancelCase &c : cancelCases(dir)) {
+        SCOPED_TRACE(c.name);
+        const std::atomic<bool> cancel{true};
+        int reports = 0;
+        LoadOptions options;
+        options.cancel = &cancel;
+        options.progress = [&reports](int) { ++reports; };
+        expectCancelled(loadImage(c.path, options));
+        EXPECT_EQ(reports, 0);
+    }
+}
+
+// The flag is set from the progress callback a fifth of the way in: the
+// reader must stop at its next look, before it reports anything more.
+TEST(LoadCancel, FlagSetPartwayStopsTheDecode)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const CancelCase &c : cancelCases(dir)) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> cancel{false};
+        int setAt = -1;
+        int reportsAfter = 0;
+        LoadOptions options;
+        options.cancel = &cancel;
+        options.progress = [&](int percent) {
+            if (setAt >= 0) {
+                ++reportsAfter;
+            } else if (percent >= 20) {
+                setAt = percent;
+                cancel = true;
+            }
+        };
+        expectCancelled(loadImage(c.path, options));
+        EXPECT_GE(setAt, 20);
+        EXPECT_LT(setAt, 100);
+        EXPECT_EQ(reportsAfter, 0);
     }
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -230,6 +231,34 @@ TEST(PcxReaderDecode, ProgressEndsAtHundred)
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), 100);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+}
+
+// The flag is set from the progress callback partway: the reader stops at
+// the next line, before it reports anything more, and gives no image.
+TEST(PcxReaderDecode, CancelFlagStopsAtTheNextLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::atomic<bool> cancel{false};
+    int setAt = -1;
+    int reportsAfter = 0;
+    LoadOptions options;
+    options.cancel = &cancel;
+    options.progress = [&](int percent) {
+        if (setAt >= 0) {
+            ++reportsAfter;
+        } else if (percent >= 20) {
+            setAt = percent;
+            cancel = true;
+        }
+    };
+    const PcxParts parts{.width = 8, .height = 30, .lines = std::vector<QByteArray>(30, QByteArray(8, 'x'))};
+    const LoadResult r = loadBytes(dir, "cancel.pcx", buildPcx(parts), options);
+    EXPECT_EQ(r.status, LoadStatus::Failed);
+    EXPECT_TRUE(r.image.isNull());
+    EXPECT_EQ(r.error.toStdString(), orlin::imageio::kCancelledError);
+    EXPECT_GE(setAt, 20);
+    EXPECT_EQ(reportsAfter, 0);
 }
 
 // A DCX holding the given pages, each a whole PCX file.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace orlin::imageio;
 using orlin::test::closeColour;
 using orlin::test::colourAt;
@@ -21,6 +23,14 @@ TEST(Resample, GivesExactlyTheRequestedSize)
     }
     EXPECT_TRUE(resampleLinear(source, QSize(0, 10)).isNull());
     EXPECT_TRUE(resampleLinear(QImage(), QSize(10, 10)).isNull());
+}
+
+TEST(Resample, GivesNothingOnceCancelled)
+{
+    const std::atomic<bool> cancel{true};
+    EXPECT_TRUE(resampleLinear(gradientImage(400, 300), QSize(100, 75), {}, &cancel).isNull());
+    const std::atomic<bool> running{false};
+    EXPECT_EQ(resampleLinear(gradientImage(400, 300), QSize(100, 75), {}, &running).size(), QSize(100, 75));
 }
 
 TEST(Resample, FlatAreasStayExactlyFlat)
