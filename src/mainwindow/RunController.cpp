@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -92,15 +93,25 @@ void RunController::btnStartClick(const SheetSettings &settings, const std::vect
     // bar and lets pending events run, so Esc and Exit are seen. A cancel
     // takes effect before the next image, never inside one.
     SheetJobCallbacks callbacks;
+    QElapsedTimer sinceEvents;
+    const auto keepWindowAlive = [&sinceEvents] {
+        // Often enough for a live window and a prompt Esc, rarely enough
+        // that painting the bars costs the run nothing worth measuring.
+        constexpr qint64 kEventIntervalMs = 30;
+        if (sinceEvents.isValid() && sinceEvents.elapsed() < kEventIntervalMs)
+            return;
+        QCoreApplication::processEvents();
+        sinceEvents.start();
+    };
     callbacks.cancelRequested = [this] { return state_.stopRequested(); };
-    callbacks.imageStarted = [this](int index, int percent) {
+    callbacks.imageStarted = [this, &keepWindowAlive](int index, int percent) {
         w_.RzB3->setValue(percent);
         emit imageStarted(index);
-        QCoreApplication::processEvents();
+        keepWindowAlive();
     };
-    callbacks.imageProgress = [this](int percent) {
+    callbacks.imageProgress = [this, &keepWindowAlive](int percent) {
         w_.RzB4->setValue(percent);
-        QCoreApplication::processEvents();
+        keepWindowAlive();
     };
     const SheetJobResult result = runSheetJob(job, callbacks);
 
