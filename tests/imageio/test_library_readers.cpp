@@ -4,6 +4,7 @@
 
 #include "ImageLoader.h"
 #include "ImageWriter.h"
+#include "CancelProbe.h"
 #include "TestImages.h"
 
 #include <QFileInfo>
@@ -990,22 +991,10 @@ TEST(LoadCancel, FlagSetPartwayStopsTheDecode)
     ASSERT_TRUE(dir.isValid());
     for (const CancelCase &c : cancelCases(dir)) {
         SCOPED_TRACE(c.name);
-        std::atomic<bool> cancel{false};
-        int setAt = -1;
-        int reportsAfter = 0;
-        LoadOptions options;
-        options.cancel = &cancel;
-        options.progress = [&](int percent) {
-            if (setAt >= 0) {
-                ++reportsAfter;
-            } else if (percent >= 20) {
-                setAt = percent;
-                cancel = true;
-            }
-        };
-        expectCancelled(loadImage(c.path, options));
-        EXPECT_GE(setAt, 20);
-        EXPECT_LT(setAt, 100);
-        EXPECT_EQ(reportsAfter, 0);
+        orlin::test::CancelProbe probe;
+        expectCancelled(loadImage(c.path, probe.options));
+        EXPECT_GE(probe.setAt, 20);
+        EXPECT_LT(probe.setAt, 100);
+        EXPECT_EQ(probe.reportsAfter, 0);
     }
 }

@@ -2,6 +2,7 @@
 // that the extension dispatch is part of every case.
 
 #include "ImageLoader.h"
+#include "support/CancelProbe.h"
 #include "support/LittleEndianBytes.h"
 #include "support/PixelProbes.h"
 #include "support/TestImages.h"
@@ -239,26 +240,14 @@ TEST(PcxReaderDecode, CancelFlagStopsAtTheNextLine)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    std::atomic<bool> cancel{false};
-    int setAt = -1;
-    int reportsAfter = 0;
-    LoadOptions options;
-    options.cancel = &cancel;
-    options.progress = [&](int percent) {
-        if (setAt >= 0) {
-            ++reportsAfter;
-        } else if (percent >= 20) {
-            setAt = percent;
-            cancel = true;
-        }
-    };
+    orlin::test::CancelProbe probe;
     const PcxParts parts{.width = 8, .height = 30, .lines = std::vector<QByteArray>(30, QByteArray(8, 'x'))};
-    const LoadResult r = loadBytes(dir, "cancel.pcx", buildPcx(parts), options);
+    const LoadResult r = loadBytes(dir, "cancel.pcx", buildPcx(parts), probe.options);
     EXPECT_EQ(r.status, LoadStatus::Failed);
     EXPECT_TRUE(r.image.isNull());
     EXPECT_EQ(r.error.toStdString(), orlin::imageio::kCancelledError);
-    EXPECT_GE(setAt, 20);
-    EXPECT_EQ(reportsAfter, 0);
+    EXPECT_GE(probe.setAt, 20);
+    EXPECT_EQ(probe.reportsAfter, 0);
 }
 
 // A DCX holding the given pages, each a whole PCX file.
