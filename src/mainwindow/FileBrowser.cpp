@@ -227,6 +227,7 @@ FileBrowser::FileBrowser(const Widgets &widgets, const RunState &run, QObject *p
     connect(w_.CB1, &QComboBox::currentIndexChanged, this, &FileBrowser::CB1Change);
     connect(w_.E1, &QLineEdit::textChanged, this, &FileBrowser::E1Change);
     connect(&run_, &RunState::changed, this, &FileBrowser::applyRunState);
+    applyRunState();
 
     // The program's own folder until a stored one is chosen.
     setSourceFolder(QCoreApplication::applicationDirPath());

@@ -33,6 +33,7 @@ RunController::RunController(const Widgets &widgets, const UiTexts &texts, QWidg
 {
     connect(w_.btnDir, &QToolButton::clicked, this, &RunController::btnDirClick);
     connect(&state_, &RunState::changed, this, &RunController::applyRunState);
+    applyRunState();
     w_.EAlbName->installEventFilter(this);
 }
 

@@ -91,7 +91,9 @@ struct SelectionPanel::Adding {
     }
     bool started = false;
     int next = 0;  // the first candidate not yet offered to the list
-    int toSelect = -1;
+    // With single: the entry to select once adding ends. Kept by path, as
+    // rows may be removed while the headers are read.
+    QString toSelect;
 };
 
 struct SelectionPanel::Hooks {
@@ -154,6 +156,7 @@ SelectionPanel::SelectionPanel(const Widgets &widgets, const RunState &run, cons
         return false;
     });
     w_.LV2->installEventFilter(hooks_->list.get());
+    applyEnabling();
 
     w_.LV2->viewport()->setMouseTracking(true);
     w_.LV2->viewport()->setAcceptDrops(true);
@@ -305,15 +308,15 @@ void SelectionPanel::applyReadyHeaders()
         const SelectionList::AddOutcome outcome = list.add(ready, a.single);
         appendRows(outcome.firstAppended, outcome.appendedCount);
         if (outcome.toSelect >= 0)
-            a.toSelect = outcome.toSelect;
+            a.toSelect = entries_[static_cast<std::size_t>(outcome.toSelect)].path;
     }
     if (a.next < a.candidates.size())
         return;  // more headers to come
 
-    const int toSelect = a.toSelect;
+    const QString toSelect = a.toSelect;
     adding_.pop_front();
-    if (toSelect >= 0)
-        selectOnly(toSelect);
+    if (!toSelect.isEmpty())
+        selectOnly(SelectionList(entries_).indexOf(toSelect));
     emit listChanged();
     emit addFinished();
     startNextAdding();
