@@ -220,6 +220,9 @@ FileBrowser::FileBrowser(const Widgets &widgets, const RunState &run, QObject *p
                     LV1SelectItem(row, true);
             });
     connect(w_.LV1, &QAbstractItemView::doubleClicked, this, &FileBrowser::fileActivated);
+    w_.LV1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(w_.LV1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { emit menuRequested(w_.LV1->viewport()->mapToGlobal(at)); });
 
     // Item 0 is chosen without running CB1Change: applying the chosen mask
     // belongs to the texts, which are written when the window is shown.
@@ -418,6 +421,26 @@ QStringList FileBrowser::selectedPaths() const
             paths << pathAt(row);
     }
     return paths;
+}
+
+int FileBrowser::firstSelectedRow() const
+{
+    const int rows = count();
+    for (int row = 0; row < rows; ++row) {
+        if (isSelected(row))
+            return row;
+    }
+    return -1;
+}
+
+void FileBrowser::selectOnly(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    const QModelIndex index = m_->files->index(row, kNameColumn, w_.LV1->rootIndex());
+    w_.LV1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+    w_.LV1->scrollTo(index);
 }
 
 QStringList FileBrowser::allPaths() const

@@ -50,6 +50,10 @@ public:
     int selectedCount() const;
     QStringList selectedPaths() const;  // in list order
     QStringList allPaths() const;
+    // The selected file with the lowest row; -1 for none.
+    int firstSelectedRow() const;
+    // Deselects every file and selects the one at row, as a click would.
+    void selectOnly(int row);
     // The file selected last, -1 for none.
     int LV1Index() const { return lv1Index_; }
 
@@ -82,6 +86,8 @@ signals:
     void hintChanged(const QString &hint);
     // The mouse entered a non-empty list: the lists' menu belongs to it now.
     void popUpOffered();
+    // The user asks for the list's menu (right click, menu key) at globalPos.
+    void menuRequested(const QPoint &globalPos);
 
 private:
     struct Models;

@@ -158,6 +158,9 @@ SelectionPanel::SelectionPanel(const Widgets &widgets, const RunState &run, cons
     w_.LV2->installEventFilter(hooks_->list.get());
     applyEnabling();
 
+    w_.LV2->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(w_.LV2, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { emit menuRequested(w_.LV2->viewport()->mapToGlobal(at)); });
     w_.LV2->viewport()->setMouseTracking(true);
     w_.LV2->viewport()->setAcceptDrops(true);
     w_.LV2->setAcceptDrops(true);
@@ -345,6 +348,31 @@ void SelectionPanel::selectOnly(int row)
     w_.LV2->scrollTo(index);
 }
 
+int SelectionPanel::firstSelectedRow() const
+{
+    const std::vector<int> rows = selectedRows();
+    return rows.empty() ? -1 : rows.front();
+}
+
+bool SelectionPanel::addButtonEnabled() const { return w_.btnAdd->isEnabled(); }
+
+bool SelectionPanel::removeButtonEnabled() const { return w_.btnRemove->isEnabled(); }
+
+void SelectionPanel::putEntry(const QString &path, const QString &rotation)
+{
+    SelectionList list(entries_);
+    int row = list.indexOf(path);
+    if (row >= 0) {
+        list.setRotation({row}, rotation);
+    } else {
+        entries_.push_back({path, rotation});
+        row = list.count() - 1;
+        appendRows(row, 1);
+    }
+    selectOnly(row);
+    emit listChanged();
+}
+
 // --- Removing ---
 
 void SelectionPanel::btnRemoveClick()
@@ -359,6 +387,20 @@ void SelectionPanel::btnRemoveClick()
             ++row;
         }
     }
+    afterRemoving();
+}
+
+void SelectionPanel::removeEntry(int index)
+{
+    if (index < 0 || index >= static_cast<int>(entries_.size()))
+        return;
+    SelectionList(entries_).removeAt(index);
+    delete w_.LV2->takeItem(index);
+    afterRemoving();
+}
+
+void SelectionPanel::afterRemoving()
+{
     lv2Index_ = -1;
     QCoreApplication::processEvents();
     emit previewCleared();

@@ -69,6 +69,19 @@ public:
     // the list fills as the headers come in, and addFinished() follows.
     void addCandidates(const QStringList &candidates, bool single);
     bool isAdding() const;
+    // The entry with the lowest row among the selected ones; -1 for none.
+    int firstSelectedRow() const;
+    // Deselects every entry and selects the one at row, as a click would.
+    void selectOnly(int row);
+    // Whether Add and Remove are enabled now (the preview window's list
+    // button acts only when they are).
+    bool addButtonEnabled() const;
+    bool removeButtonEnabled() const;
+    // The entry of path takes rotation, or a new entry of path with it is
+    // appended; it ends up the only selected entry.
+    void putEntry(const QString &path, const QString &rotation);
+    // Removes the entry at index as Remove removes the selected ones.
+    void removeEntry(int index);
     // Waits for adding in progress and applies it (before a run starts).
     void finishAdding();
 
@@ -104,6 +117,8 @@ signals:
     void popUpWithdrawn();
     // The mouse moves over the list with no entry selected: no list offers the menu.
     void popUpRefused();
+    // The user asks for the list's menu (right click, menu key) at globalPos.
+    void menuRequested(const QPoint &globalPos);
 
 private:
     struct Adding;
@@ -111,7 +126,7 @@ private:
     void startNextAdding();
     void applyReadyHeaders();
     void appendRows(int first, int count);
-    void selectOnly(int row);
+    void afterRemoving();
     void applyEnabling();
     void setRotationLabel(const QString &rotation);
     std::vector<int> selectedRows() const;

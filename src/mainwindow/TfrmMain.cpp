@@ -1,12 +1,14 @@
 #include "TfrmMain.h"
 
 #include "FileBrowser.h"
+#include "PreviewLauncher.h"
 #include "PreviewPane.h"
 #include "RunController.h"
 #include "SelectionPanel.h"
 #include "localization/MessageTable.h"
 #include "localization/UiTexts.h"
 #include "options/TfrmOptions.h"
+#include "preview/TfrmPreview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -46,6 +49,9 @@ TfrmMain::~TfrmMain()
 {
     // The parts go first, while the controls they serve still stand: no
     // control's last signals may reach a part whose other controls are gone.
+    if (TfrmPreview *preview = launcher_->previewWindow())
+        preview->setHost(nullptr);
+    launcher_.reset();
     delete selection_;
     delete browser_;
     delete filePreview_;
@@ -60,6 +66,9 @@ void TfrmMain::FormCreate()
     texts_->setObjectName(QStringLiteral("uiTexts"));
     popUp1_ = new QMenu(this);
     popUp1_->setObjectName(QStringLiteral("PopUp1"));
+    QAction *largePreview = popUp1_->addAction(englishText("msgLargePreView"));
+    largePreview->setObjectName(QStringLiteral("popLargePreView"));
+    connect(largePreview, &QAction::triggered, this, &TfrmMain::popLargePreViewClick);
     // The window can be enlarged but never made smaller than designed.
     setMinimumSize(kDesignedClientWidth, kDesignedClientHeight);
     setWindowTitle(englishText("msg_PrName"));
@@ -82,6 +91,12 @@ void TfrmMain::makeParts()
                                     runState, *texts_, this);
     filePreview_ = new PreviewPane({c_.ImPreView1, c_.ChB1, c_.RzP2, c_.RzB1}, *texts_, this);
     selectionPreview_ = new PreviewPane({c_.ImPreview2, c_.ChB2, c_.RzP22, c_.RzB11}, *texts_, this);
+    launcher_ = std::make_unique<PreviewLauncher>(
+        *browser_, *selection_, *texts_,
+        PreviewLauncher::WindowGeometry{
+            [this] { return defaultPreviewGeometry(); },
+            [this] { return QRect(previewBounds_.L, previewBounds_.T, previewBounds_.W, previewBounds_.H); },
+            [this](const QRect &r) { previewBounds_ = {r.left(), r.top(), r.width(), r.height()}; }});
 }
 
 void TfrmMain::connectParts()
@@ -127,6 +142,16 @@ void TfrmMain::connectParts()
         if (!current)
             return std::nullopt;
         return PreviewPane::Source{current->path, current->rotation};
+    });
+
+    // The lists' menu opens over the list it is attached to.
+    connect(browser_, &FileBrowser::menuRequested, this, [this](const QPoint &at) {
+        if (popUp1Tag_ == 1)
+            popUp1_->popup(at);
+    });
+    connect(selection_, &SelectionPanel::menuRequested, this, [this](const QPoint &at) {
+        if (popUp1Tag_ == 2)
+            popUp1_->popup(at);
     });
 
     // The run.
@@ -227,6 +252,26 @@ void TfrmMain::btnAddAllClick()
 {
     const QStringList all = browser_->allPaths();
     selection_->addCandidates(all, all.size() == 1);
+}
+
+void TfrmMain::setPreviewWindow(TfrmPreview *preview)
+{
+    launcher_->setPreviewWindow(preview);
+    if (preview) {
+        preview->applyTexts(*texts_);
+        connect(texts_, &UiTexts::changed, preview, [this, preview] { preview->applyTexts(*texts_); });
+    }
+}
+
+void TfrmMain::popLargePreViewClick() { launcher_->popLargePreViewClick(popUp1Tag_); }
+
+QRect TfrmMain::defaultPreviewGeometry() const
+{
+    // Beside the file list, its right and bottom edges 100 pixels inside
+    // the main window's.
+    const int left = x() + c_.RzSplitter1->x() + c_.RzSplitter1->sizes().value(0) + c_.LV1->width() / 4;
+    const int top = y() + c_.RzSplitter1->y() + c_.LV1->y() + 100;
+    return QRect(left, top, x() + width() - left - 100, y() + height() - top - 100);
 }
 
 void TfrmMain::CheckList()

@@ -7,6 +7,7 @@
 //   SelectionPanel   the selection list, its rotation and list buttons
 //   PreviewPane      a small preview with its check box and status panes (two)
 //   RunController    the sheet's name and folder, Start, the run and its state
+//   PreviewLauncher  opens the enlarged preview window and serves its list button
 // The window's own files:
 //   TfrmMain.cpp           creation, composition, keys, closing
 //   TfrmMainLanguage.cpp   texts from the built-in table or a language file
@@ -29,10 +30,12 @@ class QMenu;
 namespace orlin {
 
 class FileBrowser;
+class PreviewLauncher;
 class PreviewPane;
 class RunController;
 class SelectionPanel;
 class TfrmOptions;
+class TfrmPreview;
 class UiTexts;
 
 class TfrmMain : public QWidget {
@@ -61,6 +64,12 @@ public:
 
     // The options dialog the Options button opens (made once at start).
     void setOptionsDialog(TfrmOptions *dialog) { options_ = dialog; }
+    // The enlarged preview window the lists' menu opens (made once at start).
+    void setPreviewWindow(TfrmPreview *preview);
+    // Opens the preview window on the first selected item of the list the
+    // lists' menu is attached to.
+    void popLargePreViewClick();
+    PreviewLauncher &previewLauncher() const { return *launcher_; }
 
     // Replaces the questions, messages and system dialogs (tests answer them).
     void setPrompts(std::unique_ptr<UserPrompts> prompts);
@@ -147,6 +156,7 @@ private:
     void applyTexts();  // TfrmMainLanguage.cpp
     void applyDefaultBounds();
     void applyRunState();
+    QRect defaultPreviewGeometry() const;
 
     MainWindowControls c_;
     SheetSettings settings_;
@@ -161,6 +171,7 @@ private:
     PreviewPane *filePreview_ = nullptr;
     PreviewPane *selectionPreview_ = nullptr;
     RunController *run_ = nullptr;
+    std::unique_ptr<PreviewLauncher> launcher_;
 
     Bounds previewBounds_;
     std::vector<LanguageItem> languageItems_;

@@ -22,6 +22,7 @@ int main(int argc, char **argv)
     orlin::TfrmTranslate translate(&main);
     orlin::TfrmPreview preview(&main);
     main.setOptionsDialog(&options);
+    main.setPreviewWindow(&preview);
 
     // The other windows take their texts from the main window's, whenever
     // the language is applied.
