@@ -330,3 +330,24 @@ TEST_F(PreviewWindow, WithoutStoredBoundsItStandsInsideTheMainWindow)
     EXPECT_EQ(preview.x() + preview.width(), mainFrame.right() + 1 - 100);
     EXPECT_EQ(preview.y() + preview.height(), mainFrame.bottom() + 1 - 100);
 }
+
+TEST_F(PreviewWindow, ExtremeAndDamagedPicturesShowWhatWasDecoded)
+{
+    const QByteArray whole = imageio::encodeJpeg(gradientImage(400, 300), 90);
+    writeFile(dir.path(), "a_tiny.jpg", imageio::encodeJpeg(gradientImage(1, 1), 90));
+    writeFile(dir.path(), "b_strip.jpg", imageio::encodeJpeg(gradientImage(30000, 20), 80));
+    writeFile(dir.path(), "c_cut.jpg", whole.left(whole.size() * 6 / 10));
+    browse(3);
+    const QSize expected[] = {QSize(1, 1), QSize(30000, 20), QSize(400, 300)};
+    auto *view = preview.findChild<PreviewImageView *>(QStringLiteral("IEN1"));
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        selectFiles({row});
+        ASSERT_TRUE(openFrom(1));
+        EXPECT_TRUE(view->hasImage());
+        EXPECT_EQ(view->fullSize(), expected[row]);
+        EXPECT_TRUE(action("mnuList")->isEnabled());
+        for (const char *button : {"btnZoomIn", "btnZoom100", "btnAutoFit", "R2"})
+            action(button)->trigger();
+    }
+}
