@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using orlin::test::gradientImage;
+using orlin::test::withOrientation;
 using orlin::test::writeFile;
 
 namespace {
@@ -29,17 +30,6 @@ ToolRun orlinSheet(const QStringList &args)
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
             QString::fromLocal8Bit(p.readAllStandardError())};
-}
-
-// JPEG bytes with an EXIF orientation tag spliced in after SOI.
-QByteArray withOrientation(const QByteArray &jpeg, int orientation)
-{
-    QByteArray tiff("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 18);
-    tiff.append(char(orientation)).append(QByteArray("\0\0\0\0\0\0", 6));
-    QByteArray app1("\xFF\xE1", 2);
-    const int length = 2 + 6 + int(tiff.size());
-    app1.append(char(length >> 8)).append(char(length & 0xff)).append(QByteArray("Exif\0\0", 6)).append(tiff);
-    return jpeg.left(2) + app1 + jpeg.mid(2);
 }
 
 class CliRun : public ::testing::Test {

@@ -34,22 +34,12 @@
 #include <gtest/gtest.h>
 
 using namespace orlin;
+using orlin::test::withOrientation;
 using orlin::test::findMainWindowControls;
 using orlin::test::gradientImage;
 using orlin::test::writeFile;
 
 namespace {
-
-// A JPEG with an EXIF block after SOI whose only tag is the orientation.
-QByteArray withOrientation(const QByteArray &jpeg, int orientation)
-{
-    QByteArray tiff("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 18);
-    tiff.append(char(orientation)).append(QByteArray("\0\0\0\0\0\0", 6));
-    QByteArray app1("\xFF\xE1", 2);
-    const int length = 2 + 6 + int(tiff.size());
-    app1.append(char(length >> 8)).append(char(length & 0xff)).append(QByteArray("Exif\0\0", 6)).append(tiff);
-    return jpeg.left(2) + app1 + jpeg.mid(2);
-}
 
 QByteArray smallJpeg(int w = 24, int h = 16)
 {

@@ -21,6 +21,10 @@ QString writeFile(const QString &dir, const QString &name, const QByteArray &byt
 // Reads a whole file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
 
+// JPEG bytes with an EXIF block spliced in after SOI whose only tag is the
+// orientation.
+QByteArray withOrientation(const QByteArray &jpeg, int orientation);
+
 // True when every channel of a and b differs by at most tolerance.
 bool closeColour(QRgb a, QRgb b, int tolerance);
 
