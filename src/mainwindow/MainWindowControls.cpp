@@ -152,7 +152,11 @@ void buildMenus(MainWindowControls &c, QWidget *client)
     c.mnuLanguage->setObjectName(QStringLiteral("mnuLanguage"));
     c.tbTranslate = c.mnuLanguage->addAction(QStringLiteral("Translate to your language..."));
     c.tbTranslate->setObjectName(QStringLiteral("tbTranslate"));
-    c.mnuLanguage->addSeparator();  // the language items follow it
+    c.tbTranslate2 = c.mnuLanguage->addSeparator();  // the language items follow it
+    c.tbTranslate2->setObjectName(QStringLiteral("tbTranslate2"));
+    // Tagged apart from every language id.
+    c.tbTranslate->setData(-1);
+    c.tbTranslate2->setData(-1);
     c.mnuFile->addSeparator();
     c.mnuExit = c.mnuFile->addAction(englishText("btnExit"));
     c.mnuExit->setObjectName(QStringLiteral("mnuExit"));

@@ -70,7 +70,8 @@ struct MainWindowControls {
     QMenuBar *TBToolbar1 = nullptr;
     QMenu *mnuFile = nullptr;
     QMenu *mnuLanguage = nullptr;
-    QAction *tbTranslate = nullptr;  // "Translate to your language..." in the Language submenu
+    QAction *tbTranslate = nullptr;   // "Translate to your language..." in the Language submenu
+    QAction *tbTranslate2 = nullptr;  // the separator under it; the language items follow
     QAction *mnuExit = nullptr;
     QMenu *mnuHelp = nullptr;
     QAction *mnuAbout = nullptr;

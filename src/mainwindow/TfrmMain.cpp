@@ -1,10 +1,12 @@
 #include "TfrmMain.h"
 
 #include "FileBrowser.h"
+#include "LanguageMenu.h"
 #include "PreviewLauncher.h"
 #include "PreviewPane.h"
 #include "RunController.h"
 #include "SelectionPanel.h"
+#include "about/TfrmAbout.h"
 #include "localization/MessageTable.h"
 #include "localization/UiTexts.h"
 #include "options/TfrmOptions.h"
@@ -41,8 +43,9 @@ TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent), prompts_(std::make_unique
     connectParts();
     setUpTexts();
     // Last of the creation, once every part is connected: the stored
-    // settings, bounds, folders and name.
+    // settings, bounds, folders and name, then the languages on offer.
     Readini();
+    SearchLanguages();
 }
 
 TfrmMain::~TfrmMain()
@@ -52,6 +55,7 @@ TfrmMain::~TfrmMain()
     if (TfrmPreview *preview = launcher_->previewWindow())
         preview->setHost(nullptr);
     launcher_.reset();
+    delete languageMenu_;  // it reads the catalog, which goes before the children
     delete selection_;
     delete browser_;
     delete filePreview_;
@@ -97,6 +101,7 @@ void TfrmMain::makeParts()
             [this] { return defaultPreviewGeometry(); },
             [this] { return QRect(previewBounds_.L, previewBounds_.T, previewBounds_.W, previewBounds_.H); },
             [this](const QRect &r) { previewBounds_ = {r.left(), r.top(), r.width(), r.height()}; }});
+    languageMenu_ = new LanguageMenu({c_.mnuLanguage, c_.tbTranslate, c_.tbTranslate2}, catalog_, this);
 }
 
 void TfrmMain::connectParts()
@@ -169,12 +174,18 @@ void TfrmMain::connectParts()
     connect(c_.btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancelClick);
     connect(c_.btnAdv, &QPushButton::clicked, this, &TfrmMain::btnAdvClick);
     connect(c_.mnuExit, &QAction::triggered, this, &TfrmMain::mnuExitClick);
+    connect(c_.mnuAbout, &QAction::triggered, this, &TfrmMain::mnuAboutClick);
+    connect(languageMenu_, &LanguageMenu::opening, this, &TfrmMain::mnuLanguagePopup);
+    connect(languageMenu_, &LanguageMenu::languageClicked, this, &TfrmMain::EnglishClick);
+    connect(languageMenu_, &LanguageMenu::translateClicked, this, &TfrmMain::tbTranslateClick);
     // Esc anywhere in the window: seen before any control gets it.
     qApp->installEventFilter(this);
 }
 
 void TfrmMain::FormShow()
 {
+    // Every other window exists by now and follows the texts.
+    SetSysLanguage();
     SetLanguage();
     for (QToolButton *r : {c_.R1, c_.R2, c_.R3, c_.R4})
         r->setVisible(true);
@@ -242,6 +253,21 @@ void TfrmMain::btnAdvClick()
 }
 
 void TfrmMain::mnuExitClick() { close(); }
+
+void TfrmMain::mnuAboutClick()
+{
+    if (about_)
+        about_->exec();
+}
+
+void TfrmMain::setAboutBox(TfrmAbout *about)
+{
+    about_ = about;
+    if (about) {
+        about->applyTexts(*texts_);
+        connect(texts_, &UiTexts::changed, about, [this, about] { about->applyTexts(*texts_); });
+    }
+}
 
 void TfrmMain::btnAddClick()
 {

@@ -8,14 +8,18 @@
 //   PreviewPane      a small preview with its check box and status panes (two)
 //   RunController    the sheet's name and folder, Start, the run and its state
 //   PreviewLauncher  opens the enlarged preview window and serves its list button
+//   LanguageMenu     the Language submenu, mirroring the LanguageCatalog
 // The window's own files:
 //   TfrmMain.cpp           creation, composition, keys, closing
-//   TfrmMainLanguage.cpp   texts from the built-in table or a language file
+//   TfrmMainLanguage.cpp   texts from the built-in table or a language file;
+//                          the languages offered, chosen and kept
 //   TfrmMainSettings.cpp   loading and storing the settings between runs
 
 #include "MainWindowControls.h"
 #include "UserPrompts.h"
 #include "generation/SelectionEntry.h"
+#include "localization/LanguageCatalog.h"
+#include "localization/LanguageFolders.h"
 #include "platform/NamedMutex.h"
 #include "settings/SheetSettings.h"
 
@@ -30,12 +34,15 @@ class QMenu;
 namespace orlin {
 
 class FileBrowser;
+class LanguageMenu;
 class PreviewLauncher;
 class PreviewPane;
 class RunController;
 class SelectionPanel;
+class TfrmAbout;
 class TfrmOptions;
 class TfrmPreview;
+class TfrmTranslate;
 class UiTexts;
 
 class TfrmMain : public QWidget {
@@ -64,6 +71,10 @@ public:
 
     // The options dialog the Options button opens (made once at start).
     void setOptionsDialog(TfrmOptions *dialog) { options_ = dialog; }
+    // The about box the Help menu opens; its caption follows the language.
+    void setAboutBox(TfrmAbout *about);
+    // The dialog the Language menu's "Translate to your language..." opens.
+    void setTranslateDialog(TfrmTranslate *dialog) { translate_ = dialog; }
     // The enlarged preview window the lists' menu opens (made once at start).
     void setPreviewWindow(TfrmPreview *preview);
     // Opens the preview window on the first selected item of the list the
@@ -97,6 +108,7 @@ public:
     void btnCancelClick();
     void btnAdvClick();
     void mnuExitClick();
+    void mnuAboutClick();   // the about box, modally
     void btnAddClick();     // the selected files of the file list onto the selection list
     void btnAddAllClick();  // every file of the file list
     // Refreshes the list buttons and the position texts after a change of either list.
@@ -110,22 +122,38 @@ public:
     // line has it or its value is empty.
     QString Translate(const QString &key) const;
 
-    // One item of the Language submenu: the language it stands for (tag =
-    // primary language id) and the file found for it (empty until found).
-    struct LanguageItem {
-        QString name;
-        QString caption;
-        int tag = 0;
-        bool visible = true;
-        QString filePath;
-    };
-    const std::vector<LanguageItem> &languageItems() const { return languageItems_; }
-    void setLanguageItems(std::vector<LanguageItem> items) { languageItems_ = std::move(items); }
-    // Primary language id of the interface language (9 = English), and the
-    // system's as seen at start.
+    // The languages of the Language submenu and the files found for them.
+    LanguageCatalog &languageCatalog() { return catalog_; }
+    const std::vector<LanguageItem> &languageItems() const { return catalog_.items(); }
+    // Primary language id of the interface language (9 = English, until
+    // the window is first shown), and the user's locale's as seen when the
+    // window was made (tests set another).
     int CurLangId() const { return curLangId_; }
     void setCurLangId(int id) { curLangId_ = id; }
     int SysLangId() const { return sysLangId_; }
+    void setSysLangId(int id) { sysLangId_ = id; }
+
+    // Where language files and the translation template are looked for;
+    // the running program's folders unless set (tests use their own).
+    const LanguageFolders &languageFolders() const { return languageFolders_; }
+    void setLanguageFolders(LanguageFolders folders) { languageFolders_ = std::move(folders); }
+    // Offers the language of every language file in the language folders
+    // (LanguageCatalog::searchFolders). Once, last of the window's creation.
+    void SearchLanguages();
+    // CurLangId from the stores (preferredLanguageId): the user's choice,
+    // else the machine's preset, else English.
+    void SetSysLanguage();
+    // A language item was clicked: keeps its tag as the user's choice and
+    // applies it at once; nothing happens when it cannot be kept.
+    void EnglishClick(int tag);
+    // The Language submenu is opening: check marks and the translate item
+    // (LanguageCatalog::updateCheckMarks).
+    void mnuLanguagePopup();
+    // Makes the translator's file for the system's language
+    // (exportTranslationTemplate) and shows where it is; nothing when no
+    // language item stands for the system's language.
+    void tbTranslateClick();
+    LanguageMenu &languageMenu() const { return *languageMenu_; }
 
     // The lists' right-click menu, attached to at most one list; its tag
     // says which (1 = file list, 2 = selection list, 0 = neither).
@@ -163,6 +191,8 @@ private:
     std::unique_ptr<UserPrompts> prompts_;
     std::unique_ptr<NamedMutex> mutex_;
     TfrmOptions *options_ = nullptr;
+    TfrmAbout *about_ = nullptr;
+    TfrmTranslate *translate_ = nullptr;
     UiTexts *texts_ = nullptr;
 
     // The parts; children of the window.
@@ -172,9 +202,11 @@ private:
     PreviewPane *selectionPreview_ = nullptr;
     RunController *run_ = nullptr;
     std::unique_ptr<PreviewLauncher> launcher_;
+    LanguageMenu *languageMenu_ = nullptr;
 
     Bounds previewBounds_;
-    std::vector<LanguageItem> languageItems_;
+    LanguageCatalog catalog_;
+    LanguageFolders languageFolders_ = LanguageFolders::standard();
     int curLangId_ = 9;
     int sysLangId_ = 9;
     QStringList txtFile_;  // lines of the language file last loaded, comments and empty lines removed

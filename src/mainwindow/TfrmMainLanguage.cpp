@@ -1,4 +1,6 @@
-// The texts of the windows: the built-in English table, or a language file.
+// The texts of the windows: the built-in English table, or a language file;
+// and the languages on offer, the one chosen and kept, and the offer to
+// translate the program.
 //
 // SetLanguage always writes the English texts first, so a language that
 // lacks a key, or a return to English, never leaves a text of an earlier
@@ -10,12 +12,17 @@
 #include "TfrmMain.h"
 
 #include "FileBrowser.h"
+#include "LanguageMenu.h"
 #include "PreviewPane.h"
 #include "SelectionPanel.h"
 
 #include "localization/LanguageFile.h"
+#include "localization/LanguagePreference.h"
+#include "localization/TfrmTranslate.h"
+#include "localization/TranslationTemplate.h"
 #include "localization/UiTexts.h"
 #include "platform/Locale.h"
+#include "settings/SettingsStore.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -81,23 +88,15 @@ private:
     QHash<QObject *, QWidget *> owners_;
 };
 
-const TfrmMain::LanguageItem *itemForLanguage(const std::vector<TfrmMain::LanguageItem> &items, int id)
-{
-    for (const TfrmMain::LanguageItem &item : items) {
-        if (item.tag == id)
-            return &item;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 UiTexts &uiTexts(const TfrmMain &window) { return window.texts(); }
 
 void TfrmMain::setUpTexts()
 {
-    curLangId_ = userPrimaryLanguageId();
-    sysLangId_ = curLangId_;
+    // The locale names the language offered for translation; the interface
+    // language itself comes from the stores when the window is shown.
+    sysLangId_ = userPrimaryLanguageId();
 
     // Labels that show texts of a language file, or messages built from
     // them, never interpret markup.
@@ -142,8 +141,7 @@ void TfrmMain::SetLanguage()
     texts_->setEnglish();
     applyTexts();
 
-    const LanguageItem *item =
-        curLangId_ == kEnglishLanguageId ? nullptr : itemForLanguage(languageItems_, curLangId_);
+    const LanguageItem *item = curLangId_ == kEnglishLanguageId ? nullptr : catalog_.itemWithTag(curLangId_);
     if (item && !item->filePath.isEmpty() && QFileInfo(item->filePath).isFile()) {
         txtFile_.clear();
         const std::optional<QStringList> lines = readLanguageFile(item->filePath);
@@ -160,5 +158,46 @@ void TfrmMain::SetLanguage()
 }
 
 QString TfrmMain::Translate(const QString &key) const { return translateFromLines(txtFile_, key); }
+
+void TfrmMain::SearchLanguages()
+{
+    // The window may be drawn before the folders are read.
+    QCoreApplication::processEvents();
+    catalog_.searchFolders(languageFolders_.searchOrder());
+    languageMenu_->mirror();
+}
+
+void TfrmMain::SetSysLanguage()
+{
+    curLangId_ = preferredLanguageId(SettingsStore::filePath(SettingsStore::Hive::CurrentUser),
+                                     SettingsStore::filePath(SettingsStore::Hive::Machine));
+}
+
+void TfrmMain::EnglishClick(int tag)
+{
+    if (!storeLanguageId(SettingsStore::filePath(SettingsStore::Hive::CurrentUser), tag))
+        return;
+    SetSysLanguage();
+    SetLanguage();
+}
+
+void TfrmMain::mnuLanguagePopup()
+{
+    const bool offerTranslation = catalog_.updateCheckMarks(curLangId_, sysLangId_);
+    languageMenu_->mirror();
+    languageMenu_->setTranslateOffered(offerTranslation);
+}
+
+void TfrmMain::tbTranslateClick()
+{
+    // A system language without an item could only give a file that no
+    // search would ever take: nothing is offered.
+    const LanguageItem *item = catalog_.itemWithTag(sysLangId_);
+    if (!item)
+        return;
+    const TranslationExport made = exportTranslationTemplate(languageFolders_, item->name, sysLangId_);
+    if (translate_)
+        translate_->offer(item->name, made.shownPath);
+}
 
 }  // namespace orlin

@@ -22,6 +22,8 @@ int main(int argc, char **argv)
     orlin::TfrmTranslate translate(&main);
     orlin::TfrmPreview preview(&main);
     main.setOptionsDialog(&options);
+    main.setAboutBox(&about);
+    main.setTranslateDialog(&translate);
     main.setPreviewWindow(&preview);
 
     // The other windows take their texts from the main window's, whenever

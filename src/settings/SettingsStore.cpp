@@ -172,6 +172,14 @@ bool writeRegistry(const QString &path, const QHash<QString, QVariant> &written,
 
 QString SettingsStore::filePath(Hive hive)
 {
+    // The machine's store is shared by every user and may only be written
+    // by an administrator: tests, and anyone checking a preset, point the
+    // program at a file of their own instead.
+    if (hive == Hive::Machine) {
+        const QString override = qEnvironmentVariable("ORLIN_MACHINE_CONFIG");
+        if (!override.isEmpty())
+            return override;
+    }
 #ifdef Q_OS_WIN
     return (hive == Hive::CurrentUser ? QStringLiteral("HKEY_CURRENT_USER") : QStringLiteral("HKEY_LOCAL_MACHINE")) +
            keyPath();

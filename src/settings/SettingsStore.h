@@ -29,7 +29,8 @@ public:
     // The key every value of the program lives under.
     static QString keyPath() { return QStringLiteral("\\Software\\Tarnwick\\OrlinIndx\\1.3"); }
 
-    // The file of a hive.
+    // The file of a hive. The environment variable ORLIN_MACHINE_CONFIG,
+    // when set, names the machine's file instead.
     static QString filePath(Hive hive);
 
     // A store on the given file; nothing is read until open().

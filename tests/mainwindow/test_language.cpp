@@ -85,8 +85,7 @@ protected:
     void useLanguageFile(const QByteArray &bytes)
     {
         const QString path = writeFile(dir.path(), QStringLiteral("Vendrel_German.txt"), bytes);
-        window.setLanguageItems({{QStringLiteral("English"), QStringLiteral("English"), 9, true, {}},
-                                 {QStringLiteral("German"), QStringLiteral("German"), kGerman, true, path}});
+        window.languageCatalog().takeFile(kGerman, path);
         window.setCurLangId(kGerman);
         window.SetLanguage();
     }
@@ -247,6 +246,7 @@ TEST_F(LanguageWindow, TypeFilterKeepsItsItemAcrossALanguageChange)
 
 TEST_F(LanguageWindow, MarkupInAValueShowsLiterally)
 {
+    window.show();  // first: showing applies the stored language
     useLanguageText(QStringLiteral("msg_Files_for_Indexing=<b>x</b>\nmsg_Index_name=<i>n</i>\n"
                                    "btnOriginalOrientation=<b>r</b>\n"));
     const MainWindowControls c = findMainWindowControls(window);
@@ -256,7 +256,6 @@ TEST_F(LanguageWindow, MarkupInAValueShowsLiterally)
     EXPECT_EQ(c.LAlb->textFormat(), Qt::PlainText);
 
     // The hint is shown as the text it is, not as bold "r".
-    window.show();
     QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), c.R1->mapToGlobal(QPoint(2, 2)));
     QApplication::sendEvent(c.R1, &help);
     EXPECT_EQ(QToolTip::text(), Qt::convertFromPlainText(QStringLiteral("<b>r</b>"), Qt::WhiteSpaceNoWrap));
@@ -290,9 +289,7 @@ TEST_F(LanguageWindow, MissingOrUnreadableFileKeepsEnglish)
         SCOPED_TRACE(c.name);
         useLanguageText(QStringLiteral("btnStart=Los\n"));
         ASSERT_EQ(findMainWindowControls(window).btnStart->text(), QStringLiteral("Los"));
-        auto items = window.languageItems();
-        items.push_back({QStringLiteral("French"), QStringLiteral("French"), 12, true, c.path});
-        window.setLanguageItems(items);
+        window.languageCatalog().takeFile(12, c.path);
         window.setCurLangId(12);
         window.SetLanguage();
         EXPECT_EQ(shownTexts(window), english);
@@ -321,9 +318,9 @@ TEST(LanguageLocale, PrimaryIdsAreNumberedAsOnWindows)
     }
 }
 
-TEST(LanguageLocale, WindowStartsInTheUsersLanguage)
+TEST(LanguageLocale, SystemLanguageIsTheLocalesAndTheInterfaceIsEnglishUntilShown)
 {
     TfrmMain window;
-    EXPECT_EQ(window.CurLangId(), userPrimaryLanguageId());
+    EXPECT_EQ(window.CurLangId(), 9);
     EXPECT_EQ(window.SysLangId(), userPrimaryLanguageId());
 }

@@ -252,6 +252,9 @@ TEST_F(MainWindowLayout, MenusHoldLanguageExitAndAbout)
     EXPECT_EQ(language[0], client->findChild<QAction *>(QStringLiteral("tbTranslate")));
     EXPECT_EQ(language[0]->text(), QStringLiteral("Translate to your language..."));
     EXPECT_TRUE(language[1]->isSeparator());
+    EXPECT_EQ(language[1], client->findChild<QAction *>(QStringLiteral("tbTranslate2")));
+    EXPECT_EQ(language[0]->data().toInt(), -1);
+    EXPECT_EQ(language[1]->data().toInt(), -1);
 }
 
 TEST_F(MainWindowLayout, SplitterPanesStayAtLeastOneHundredWide)

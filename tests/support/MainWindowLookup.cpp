@@ -39,6 +39,7 @@ MainWindowControls findMainWindowControls(const QWidget &window)
     ORLIN_FIND(mnuFile);
     ORLIN_FIND(mnuLanguage);
     ORLIN_FIND(tbTranslate);
+    ORLIN_FIND(tbTranslate2);
     ORLIN_FIND(mnuExit);
     ORLIN_FIND(mnuHelp);
     ORLIN_FIND(mnuAbout);
