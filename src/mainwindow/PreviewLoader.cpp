@@ -13,6 +13,7 @@ PreviewLoader::PreviewLoader(QObject *parent) : QObject(parent)
     // One decode at a time: a newer request drops the queued ones, and a
     // stale one still running stops at its next row, unseen.
     pool_.setMaxThreadCount(1);
+    settle_.setSingleShot(true);
 }
 
 PreviewLoader::~PreviewLoader()
@@ -34,10 +35,27 @@ void PreviewLoader::load(const QString &path, QSize box, int rotation)
 {
     pool_.clear();
     stopCurrent();
+    settle_.disconnect();
+    settle_.stop();
     const quint64 request = ++current_;
-    stop_ = std::make_shared<std::atomic<bool>>(false);
     loading_ = true;
     emit progress(0);
+    const bool quickStep = sinceLastRequest_.isValid() && sinceLastRequest_.elapsed() < kSettleMs;
+    sinceLastRequest_.start();
+    if (!quickStep) {
+        start(request, path, box, rotation);
+        return;
+    }
+    connect(&settle_, &QTimer::timeout, this, [this, request, path, box, rotation] {
+        if (request == current_)
+            start(request, path, box, rotation);
+    });
+    settle_.start(kSettleMs);
+}
+
+void PreviewLoader::start(quint64 request, const QString &path, QSize box, int rotation)
+{
+    stop_ = std::make_shared<std::atomic<bool>>(false);
     pool_.start([this, request, path, box, rotation, stop = stop_] {
         int last = 0;
         const auto onProgress = [this, request, &last](int percent) {
@@ -57,6 +75,7 @@ void PreviewLoader::load(const QString &path, QSize box, int rotation)
 
 void PreviewLoader::cancel()
 {
+    settle_.stop();
     pool_.clear();
     stopCurrent();
     ++current_;

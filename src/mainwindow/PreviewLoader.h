@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QElapsedTimer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -27,8 +29,12 @@ public:
 
     // Starts loading path for a pane of size box. Reports progress(0), the
     // decoding progress, then loaded() and progress(100), all on the thread
-    // that owns the loader.
+    // that owns the loader. A request that follows the previous one within
+    // kSettleMs starts only once the requests pause for that long: stepping
+    // quickly through a list shows the file the user stops at without
+    // decoding every file passed on the way.
     void load(const QString &path, QSize box, int rotation);
+    static constexpr int kSettleMs = 120;
 
     // Makes every earlier request stale. When one was still loading, reports
     // progress(100) so the pane's progress display ends.
@@ -48,8 +54,11 @@ private:
 
     // Stops the current request's decode; a new one for each request.
     void stopCurrent();
+    void start(quint64 request, const QString &path, QSize box, int rotation);
 
     QThreadPool pool_;
+    QTimer settle_;  // holds back a request that came quickly after the last
+    QElapsedTimer sinceLastRequest_;
     std::shared_ptr<std::atomic<bool>> stop_;
     quint64 current_ = 0;  // number of the newest request; touched on the owner's thread only
     bool loading_ = false;

@@ -9,6 +9,8 @@
 #   window_smoke.sh PROGRAM SCREENSHOT.png [PREVIEW_SCREENSHOT.png]
 #
 # PREVIEW_SCREENSHOT.png defaults to preview-smoke.png beside SCREENSHOT.png.
+# Last, the program starts with German chosen in its store and must show
+# its German title; that screenshot is german-smoke.png beside SCREENSHOT.png.
 set -euo pipefail
 program=$1
 shot=$2
@@ -34,13 +36,15 @@ for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
 
 # Starts the program with its own folders in the scratch folder, not the
-# user's, and sets $window to its main window.
+# user's, and sets $window to its main window, found by its title (a
+# regular expression; the English one unless given).
 start_program() {
+  local title=${1:-'^Orlin - Contact Sheet Maker$'}
   env -u QT_QPA_PLATFORM HOME="$work" XDG_CONFIG_HOME="$work/config" "$program" >"$work/app.log" 2>&1 &
   app_pid=$!
   window=""
   for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^Orlin - Contact Sheet Maker$' 2>/dev/null | head -n 1 || true)
+    window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1 || true)
     [[ -n $window ]] && break
     kill -0 "$app_pid" 2>/dev/null || { echo "smoke: the program ended before showing its window"; cat "$work/app.log"; exit 1; }
     sleep 0.1
@@ -123,3 +127,15 @@ awk -v y="$yellow" 'BEGIN { exit !(y > 0.02) }' ||
 size=$(identify -format '%wx%h' "$preview_shot")
 close_program
 echo "smoke: preview window shown ($size, picture covers $(awk -v y="$yellow" 'BEGIN { printf "%.0f", 100 * y }')% yellow), screenshot $preview_shot, closed by Esc"
+
+# --- Started in German ---
+# German chosen as the Language menu stores the choice; the German file
+# ships beside the program.
+german_shot=$(dirname "$shot")/german-smoke.png
+sed -i '/^"Language"=/d' "$store"
+echo '"Language"=dword:00000007' >>"$store"
+start_program '^Orlin - Kontaktabz'
+sleep 0.5
+import -window root "$german_shot"
+close_program
+echo "smoke: started in German, screenshot $german_shot, closed by Esc"
