@@ -38,6 +38,7 @@
 // and the home folder are pointed at a temporary folder before the main
 // window exists, as in orlin-window-bench.
 
+#include "BenchSupport.h"
 #include "generation/FitGeometry.h"
 #include "imageio/ImageLoader.h"
 #include "imageio/ImageWriter.h"
@@ -70,18 +71,13 @@
 namespace {
 
 using namespace orlin;
+using namespace orlin::bench;
+
+constexpr char kProgram[] = "orlin-preview-bench";
 
 constexpr int kPreviewWidth = 1000;
 constexpr int kPreviewHeight = 700;
 constexpr int kWaitMs = 60000;
-
-struct BenchPrompts : UserPrompts {
-    bool askYesNo(QWidget *, const QString &) override { return true; }
-    void showError(QWidget *, const QString &) override {}
-    void showInformation(QWidget *, const QString &) override {}
-    QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
-    void openDocument(const QString &) override {}
-};
 
 // Notes the end of every paint of one widget (the preview's picture area):
 // the picture is on screen once its paint has returned.
@@ -101,43 +97,6 @@ public:
         return handled;
     }
 };
-
-void say(const QString &line)
-{
-    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
-
-int fail(const QString &why)
-{
-    std::fprintf(stderr, "orlin-preview-bench: %s\n", why.toLocal8Bit().constData());
-    return 1;
-}
-
-// Lets the event loop run until done() holds or timeoutMs has passed.
-bool runUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(2);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start();
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-void settle(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    runUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
-}
 
 double ms(qint64 ns) { return double(ns) / 1e6; }
 
@@ -308,7 +267,7 @@ private:
 int stepMode(BenchApplication &app, const QStringList &args)
 {
     if (args.size() < 2)
-        return fail(QStringLiteral("step needs FOLDER N"));
+        return fail(kProgram, QStringLiteral("step needs FOLDER N"));
     const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(args[0]));
     const int expected = args[1].toInt();
     int paceMs = 500;
@@ -323,25 +282,25 @@ int stepMode(BenchApplication &app, const QStringList &args)
         else if (args[i] == QLatin1String("--per-step"))
             perStep = true;
         else
-            return fail(QStringLiteral("unknown argument ") + args[i]);
+            return fail(kProgram, QStringLiteral("unknown argument ") + args[i]);
     }
     if (expected < 2)
-        return fail(QStringLiteral("step needs at least 2 files"));
+        return fail(kProgram, QStringLiteral("step needs at least 2 files"));
 
     Rig rig(app, fullSize);
     if (!rig.showFolder(folder, expected))
-        return fail(
+        return fail(kProgram, 
             QStringLiteral("the file list shows %1 files, not %2").arg(rig.main().fileBrowser().count()).arg(expected));
     if (noPane)
         rig.turnPaneOff();
     QAction *next = rig.preview().findChild<QAction *>(QStringLiteral("mnuNext"));
     if (!next)
-        return fail(QStringLiteral("no mnuNext"));
+        return fail(kProgram, QStringLiteral("no mnuNext"));
 
     const qint64 begin = rig.now();
     rig.open(0);
     if (!rig.waitShown())
-        return fail(QStringLiteral("the first picture did not show"));
+        return fail(kProgram, QStringLiteral("the first picture did not show"));
     const double openMs = rig.shownMs();
     rig.waitPainted();
     const double openPaintedMs = rig.paintedMs();
@@ -360,7 +319,7 @@ int stepMode(BenchApplication &app, const QStringList &args)
         next->trigger();
         triggerCall.push_back(ms(rig.now() - lastTrigger));
         if (!rig.waitShown())
-            return fail(QStringLiteral("step %1 did not show").arg(step));
+            return fail(kProgram, QStringLiteral("step %1 did not show").arg(step));
         shown.push_back(rig.shownMs());
         // At full speed the next step follows the picture at once; the paint
         // is noted when it comes before that.
@@ -377,7 +336,7 @@ int stepMode(BenchApplication &app, const QStringList &args)
     // From the click that opened the window to the last picture shown.
     const double totalMs = ms(rig.shownAtNs() - begin);
     if (rig.preview().ShownIndex() != expected - 1)
-        return fail(QStringLiteral("ended on row %1, not %2").arg(rig.preview().ShownIndex()).arg(expected - 1));
+        return fail(kProgram, QStringLiteral("ended on row %1, not %2").arg(rig.preview().ShownIndex()).arg(expected - 1));
     std::vector<double> paintedKnown;
     for (double p : painted)
         if (p >= 0)
@@ -412,7 +371,7 @@ int stepMode(BenchApplication &app, const QStringList &args)
 int openMode(BenchApplication &app, const QStringList &args)
 {
     if (args.size() < 3)
-        return fail(QStringLiteral("open needs FOLDER NAME OTHER"));
+        return fail(kProgram, QStringLiteral("open needs FOLDER NAME OTHER"));
     const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(args[0]));
     const QString name = args[1], other = args[2];
     int repeat = 5;
@@ -425,32 +384,32 @@ int openMode(BenchApplication &app, const QStringList &args)
         else if (args[i] == QLatin1String("--full-size"))
             fullSize = true;
         else
-            return fail(QStringLiteral("unknown argument ") + args[i]);
+            return fail(kProgram, QStringLiteral("unknown argument ") + args[i]);
     }
     const int files = int(QDir(folder).entryList(QDir::Files).size());
 
     Rig rig(app, fullSize);
     if (!rig.showFolder(folder, files))
-        return fail(
+        return fail(kProgram, 
             QStringLiteral("the file list shows %1 files, not %2").arg(rig.main().fileBrowser().count()).arg(files));
     if (noPane)
         rig.turnPaneOff();
     const int row = rig.rowOf(name), otherRow = rig.rowOf(other);
     if (row < 0 || otherRow < 0 || std::abs(row - otherRow) < 2)
-        return fail(QStringLiteral("%1 and %2 must both be listed and not be neighbours").arg(name, other));
+        return fail(kProgram, QStringLiteral("%1 and %2 must both be listed and not be neighbours").arg(name, other));
 
     std::vector<double> shown, painted;
     for (int r = 0; r < repeat; ++r) {
         rig.open(otherRow, 1000);
         if (!rig.waitShown())
-            return fail(QStringLiteral("%1 did not show").arg(other));
+            return fail(kProgram, QStringLiteral("%1 did not show").arg(other));
         settle(1500);  // its neighbours are read ahead meanwhile
         rig.preview().close();
         settle(300);
 
         rig.open(row, 1000);
         if (!rig.waitShown())
-            return fail(QStringLiteral("%1 did not show").arg(name));
+            return fail(kProgram, QStringLiteral("%1 did not show").arg(name));
         rig.waitPainted();
         shown.push_back(rig.shownMs());
         painted.push_back(rig.paintedMs());
@@ -481,7 +440,7 @@ int openMode(BenchApplication &app, const QStringList &args)
 int decodeMode(const QStringList &args)
 {
     if (args.isEmpty())
-        return fail(QStringLiteral("decode needs FOLDER"));
+        return fail(kProgram, QStringLiteral("decode needs FOLDER"));
     QSize box(1000, 648);
     if (args.size() >= 3 && args[1] == QLatin1String("--box")) {
         const QStringList sides = args[2].split(QLatin1Char('x'));
@@ -518,17 +477,17 @@ int decodeMode(const QStringList &args)
 int makeLargeMode(const QStringList &args)
 {
     if (args.size() < 2)
-        return fail(QStringLiteral("make-large needs PHOTO OUT"));
+        return fail(kProgram, QStringLiteral("make-large needs PHOTO OUT"));
     int tiles = 2;
     if (args.size() >= 4 && args[2] == QLatin1String("--tiles"))
         tiles = std::clamp(args[3].toInt(), 1, 4);
     const imageio::LoadResult photo = imageio::loadImage(args[0]);
     if (!photo.hasImage())
-        return fail(QStringLiteral("cannot read %1: %2").arg(args[0], photo.error));
+        return fail(kProgram, QStringLiteral("cannot read %1: %2").arg(args[0], photo.error));
     const QSize one = photo.image.size();
     QImage large(one.width() * tiles, one.height() * tiles, QImage::Format_RGB32);
     if (large.isNull())
-        return fail(QStringLiteral("no memory for the large picture"));
+        return fail(kProgram, QStringLiteral("no memory for the large picture"));
     {
         QPainter painter(&large);
         for (int y = 0; y < tiles; ++y)
@@ -538,7 +497,7 @@ int makeLargeMode(const QStringList &args)
     const QByteArray bytes = imageio::encodeJpeg(large, 90);
     QString error;
     if (bytes.isEmpty() || !imageio::writeFileAtomically(args[1], bytes, &error))
-        return fail(QStringLiteral("cannot write %1: %2").arg(args[1], error));
+        return fail(kProgram, QStringLiteral("cannot write %1: %2").arg(args[1], error));
     say(QStringLiteral("wrote %1 %2x%3 %4 bytes")
             .arg(args[1])
             .arg(large.width())
@@ -554,7 +513,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     if (!home.isValid())
-        return fail(QStringLiteral("cannot make a temporary folder"));
+        return fail(kProgram, QStringLiteral("cannot make a temporary folder"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     qputenv("HOME", QFile::encodeName(home.path()));
 
@@ -569,7 +528,7 @@ int main(int argc, char **argv)
         return decodeMode(args);
     if (mode == QLatin1String("make-large"))
         return makeLargeMode(args);
-    return fail(
+    return fail(kProgram, 
         QStringLiteral("usage: orlin-preview-bench step FOLDER N [--pace MS] [--full-size] [--per-step] [--no-pane] | "
                        "open FOLDER NAME OTHER [--repeat R] [--full-size] [--no-pane] | "
                        "decode FOLDER [--box WxH] | make-large PHOTO OUT [--tiles T]"));

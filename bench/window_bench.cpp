@@ -20,6 +20,7 @@
 // creates its default output folder under the home folder, and neither may
 // touch the user's own.
 
+#include "BenchSupport.h"
 #include "mainwindow/FileBrowser.h"
 #include "mainwindow/OrlinApplication.h"
 #include "mainwindow/RunController.h"
@@ -47,17 +48,9 @@
 namespace {
 
 using namespace orlin;
+using namespace orlin::bench;
 
-// Says Yes to every question, opens nothing and keeps what was shown, so a
-// failed run is reported instead of waiting for a person.
-struct BenchPrompts : UserPrompts {
-    QStringList errors, informations;
-    bool askYesNo(QWidget *, const QString &) override { return true; }
-    void showError(QWidget *, const QString &text) override { errors << text; }
-    void showInformation(QWidget *, const QString &text) override { informations << text; }
-    QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
-    void openDocument(const QString &) override {}
-};
+constexpr char kProgram[] = "orlin-window-bench";
 
 // The program's own application object, with the time spent dispatching
 // each type of event added up while profiling is on. Only the outermost
@@ -93,45 +86,6 @@ private:
     int depth_ = 0;
 };
 
-void say(const QString &line)
-{
-    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
-
-int fail(const QString &why)
-{
-    std::fprintf(stderr, "orlin-window-bench: %s\n", why.toLocal8Bit().constData());
-    return 1;
-}
-
-// Lets the event loop run until done() holds or timeoutMs has passed; a
-// timer wakes the loop so that done() is asked even when nothing happens.
-bool runUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || clock.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start();
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-// Lets the window finish showing and painting before anything is timed.
-void settle(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    runUntil([&] { return clock.elapsed() >= ms; }, ms + 1000);
-}
-
 QString eventName(int type)
 {
     const QMetaEnum meta = QMetaEnum::fromType<QEvent::Type>();
@@ -156,7 +110,7 @@ int runMode(BenchApplication &app, const QStringList &args)
             entries.push_back({QDir::cleanPath(QDir::current().absoluteFilePath(a)), QStringLiteral("0")});
     }
     if (output.isEmpty() || name.isEmpty() || entries.empty())
-        return fail(QStringLiteral("run needs -o FOLDER -n NAME and photos"));
+        return fail(kProgram, QStringLiteral("run needs -o FOLDER -n NAME and photos"));
 
     TfrmMain window;
     auto prompts = std::make_unique<BenchPrompts>();
@@ -196,9 +150,9 @@ int runMode(BenchApplication &app, const QStringList &args)
     app.profiling = false;
 
     if (!answered->errors.isEmpty())
-        return fail(QStringLiteral("the run failed: ") + answered->errors.join(QLatin1String("; ")));
+        return fail(kProgram, QStringLiteral("the run failed: ") + answered->errors.join(QLatin1String("; ")));
     if (answered->informations.size() != 1)
-        return fail(QStringLiteral("the run did not report completion"));
+        return fail(kProgram, QStringLiteral("the run did not report completion"));
     const int pages = int(QDir(window.sheetFolder()).entryList({QStringLiteral("index*")}, QDir::Files).size());
     say(QStringLiteral("start_s=%1 images=%2 pages=%3 overall_moves=%4 image_moves=%5")
             .arg(double(runNs) / 1e9, 0, 'f', 3)
@@ -233,14 +187,14 @@ int runMode(BenchApplication &app, const QStringList &args)
 int addAllMode(const QStringList &args)
 {
     if (args.size() < 2)
-        return fail(QStringLiteral("add-all needs FOLDER N"));
+        return fail(kProgram, QStringLiteral("add-all needs FOLDER N"));
     const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(args[0]));
     const int expected = args[1].toInt();
     int tickMs = 1;
     if (args.size() >= 4 && args[2] == QLatin1String("--tick"))
         tickMs = std::max(0, args[3].toInt());
     if (expected <= 0)
-        return fail(QStringLiteral("add-all needs a count above 0"));
+        return fail(kProgram, QStringLiteral("add-all needs a count above 0"));
 
     TfrmMain window;
     window.setPrompts(std::make_unique<BenchPrompts>());
@@ -249,8 +203,8 @@ int addAllMode(const QStringList &args)
     settle(300);
 
     window.fileBrowser().setSourceFolder(folder);
-    if (!runUntil([&] { return window.fileBrowser().count() == expected; }, 60000))
-        return fail(QStringLiteral("the file list shows %1 files of %2, not %3")
+    if (!runUntil([&] { return window.fileBrowser().count() == expected; }, 60000, 5))
+        return fail(kProgram, QStringLiteral("the file list shows %1 files of %2, not %3")
                         .arg(window.fileBrowser().count())
                         .arg(folder)
                         .arg(expected));
@@ -294,7 +248,7 @@ int addAllMode(const QStringList &args)
     tick.stop();
 
     if (fillNs < 0)
-        return fail(
+        return fail(kProgram, 
             QStringLiteral("the selection list holds %1 entries, not %2").arg(window.selection().size()).arg(expected));
     say(QStringLiteral("files=%1 click_ms=%2 longest_gap_ms=%3 fill_ms=%4 ticks=%5 gaps_over_16ms=%6 "
                        "gaps_over_50ms=%7 tick_ms=%8")
@@ -316,7 +270,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     if (!home.isValid())
-        return fail(QStringLiteral("cannot make a temporary folder"));
+        return fail(kProgram, QStringLiteral("cannot make a temporary folder"));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
     qputenv("HOME", QFile::encodeName(home.path()));
 
@@ -327,6 +281,6 @@ int main(int argc, char **argv)
         return runMode(app, args);
     if (mode == QLatin1String("add-all"))
         return addAllMode(args);
-    return fail(QStringLiteral("usage: orlin-window-bench run -o FOLDER -n NAME [--profile] PHOTOS... | "
+    return fail(kProgram, QStringLiteral("usage: orlin-window-bench run -o FOLDER -n NAME [--profile] PHOTOS... | "
                                "add-all FOLDER N [--tick MS]"));
 }
