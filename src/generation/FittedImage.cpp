@@ -3,7 +3,6 @@
 #include "FitGeometry.h"
 #include "imageio/Transform.h"
 
-#include <QPainter>
 
 namespace orlin {
 
@@ -12,19 +11,6 @@ namespace {
 bool turnsSideways(int rotation) { return ((rotation % 360) + 360) % 180 == 90; }
 
 bool isSet(const std::atomic<bool> *flag) { return flag && flag->load(std::memory_order_relaxed); }
-
-// Transparent areas take the fill colour, as the image would look laid on
-// the cell.
-QImage flattenOnto(const QImage &image, QRgb fill)
-{
-    if (!image.hasAlphaChannel())
-        return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(fill);
-    QPainter p(&flat);
-    p.drawImage(0, 0, image);
-    return flat;
-}
 
 // Maps a sub-step's 0..100 into [from, to] of the whole.
 imageio::ProgressFn stage(const imageio::ProgressFn &progress, int from, int to)
@@ -48,8 +34,13 @@ FittedImage makeFittedImage(const FittedImageRequest &request, const imageio::Pr
     imageio::LoadOptions options;
     options.background = request.fill;
     options.progress = stage(progress, 0, 90);
-    // Keep at least the fitted size so the final resample decides the result.
+    // Keep at least the fitted size, and let the reader resample each row
+    // into it as it decodes: the size comes from the full image, so
+    // shrinking while decoding changes the speed, never the size, and a
+    // large image is never held whole.
     options.leastSize = fit;
+    options.resampleTo = fit;
+    options.flattenAlpha = !request.keepAlpha;
     options.cancel = cancel;
     imageio::LoadResult loaded = imageio::loadImage(request.path, options);
 
@@ -60,9 +51,7 @@ FittedImage makeFittedImage(const FittedImageRequest &request, const imageio::Pr
 
     QImage image;
     if (loaded.hasImage()) {
-        image = request.keepAlpha ? std::move(loaded.image) : flattenOnto(loaded.image, request.fill);
-        // The size comes from the full image, so shrinking while decoding
-        // changes the speed, never the result.
+        image = request.keepAlpha ? std::move(loaded.image) : imageio::flattenOnto(loaded.image, request.fill);
         const QSize target = fit(loaded.fullSize.isValid() ? loaded.fullSize : image.size());
         if (target != image.size())
             image = imageio::resampleLinear(image, target, stage(progress, 90, 98), cancel);

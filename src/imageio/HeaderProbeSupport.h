@@ -3,6 +3,7 @@
 // What the header probes share: random access to the bytes they read, the
 // decoding of fixed-width fields, and the recording of what they find.
 
+#include "ByteSource.h"
 #include "ImageHeader.h"
 
 #include <QByteArray>
@@ -12,26 +13,7 @@
 
 namespace orlin::imageio::probe {
 
-// Random access to the bytes of a file or of a buffer already in memory.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-
-    virtual qint64 size() const = 0;
-
-    // Up to length bytes from offset: fewer at the end of the data, none when
-    // offset lies outside it.
-    virtual QByteArray read(qint64 offset, qint64 length) = 0;
-
-    // Exactly length bytes from offset into out, or false.
-    bool readExact(qint64 offset, qint64 length, QByteArray &out)
-    {
-        if (offset < 0 || length < 0 || offset > size() || length > size() - offset)
-            return false;
-        out = read(offset, length);
-        return out.size() == length;
-    }
-};
+using imageio::ByteSource;
 
 inline const uchar *bytesAt(const QByteArray &b, qsizetype at)
 {

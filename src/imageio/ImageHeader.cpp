@@ -17,68 +17,6 @@ namespace {
 
 using namespace probe;
 
-class MemorySource final : public ByteSource {
-public:
-    explicit MemorySource(const QByteArray &bytes) : bytes_(bytes) {}
-
-    qint64 size() const override { return bytes_.size(); }
-
-    QByteArray read(qint64 offset, qint64 length) override
-    {
-        if (offset < 0 || length <= 0 || offset >= size())
-            return {};
-        return bytes_.mid(offset, std::min(length, size() - offset));
-    }
-
-private:
-    const QByteArray &bytes_;
-};
-
-// Reads through one cached block, so walking a chain of small structures
-// that sit close together (JPEG marker segments, PNG chunk headers) costs one
-// system call per block rather than one per structure.
-class FileSource final : public ByteSource {
-public:
-    explicit FileSource(const QString &path) : file_(path)
-    {
-        // Unbuffered: the block cache below is the only buffer, so QFile does
-        // not read ahead past what a header needs.
-        if (file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            size_ = file_.size();
-    }
-
-    qint64 size() const override { return size_; }
-
-    QByteArray read(qint64 offset, qint64 length) override
-    {
-        if (offset < 0 || length <= 0 || offset >= size_)
-            return {};
-        length = std::min(length, size_ - offset);
-        if (offset >= cacheStart_ && offset + length <= cacheStart_ + cache_.size())
-            return cache_.mid(offset - cacheStart_, length);
-        if (length > kBlockSize)
-            return readDirect(offset, length);
-        cache_ = readDirect(offset, std::min(kBlockSize, size_ - offset));
-        cacheStart_ = offset;
-        return cache_.left(length);
-    }
-
-private:
-    static constexpr qint64 kBlockSize = 4096;
-
-    QByteArray readDirect(qint64 offset, qint64 length)
-    {
-        if (!file_.seek(offset))
-            return {};
-        return file_.read(length);
-    }
-
-    QFile file_;
-    qint64 size_ = 0;
-    QByteArray cache_;
-    qint64 cacheStart_ = 0;
-};
-
 // ---- Identification -----------------------------------------------------------
 
 ImageHeader readHeader(ByteSource &source)
@@ -138,13 +76,13 @@ ImageHeader readHeaderSafely(ByteSource &source)
 
 ImageHeader readImageHeader(const QString &path)
 {
-    FileSource source(path);
+    FileByteSource source(path);
     return readHeaderSafely(source);
 }
 
 ImageHeader readImageHeader(const QByteArray &bytes)
 {
-    MemorySource source(bytes);
+    MemoryByteSource source(bytes);
     return readHeaderSafely(source);
 }
 

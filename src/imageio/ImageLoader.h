@@ -26,6 +26,16 @@ struct LoadOptions {
     // early or is corrupt partway).
     QRgb background = qRgb(255, 255, 255);
 
+    // When set, the image comes back at exactly resampleTo(fullSize), made
+    // with resampleLinear's filter from the rows as the reader decodes them,
+    // so that an image larger than that size is never held whole. A reader
+    // that shrank while decoding resamples from what it decoded.
+    std::function<QSize(QSize fullSize)> resampleTo;
+
+    // With resampleTo: lay transparent pixels onto background before
+    // resampling, as flattenOnto() does, and give Format_RGB32.
+    bool flattenAlpha = false;
+
     ProgressFn progress;
 
     // Stops a decode in progress once set, from any thread. Readers look at
@@ -52,7 +62,9 @@ enum class LoadStatus {
 struct LoadResult {
     LoadStatus status = LoadStatus::Failed;
     // Format_RGB32, or Format_ARGB32 (not premultiplied) when the source has
-    // transparency. Pixels as stored: no EXIF orientation is applied.
+    // transparency (and options.flattenAlpha is not set). Pixels as stored:
+    // no EXIF orientation is applied. With options.resampleTo its size is
+    // what that gives.
     QImage image;
     // The image's own size in the file, before any shrinking while decoding.
     QSize fullSize;
@@ -65,6 +77,10 @@ struct LoadResult {
 // reader by the file name's extension. Never throws: every failure comes back
 // in the result.
 LoadResult loadImage(const QString &path, const LoadOptions &options = {});
+
+// The same from bytes in memory, read as the given format. The bytes must
+// stay alive during the call.
+LoadResult loadImageData(const QByteArray &bytes, ImageFormat format, const LoadOptions &options = {});
 
 // The largest image any reader will allocate, in pixels. Files that claim
 // more are refused before allocating.

@@ -1,12 +1,20 @@
 #pragma once
 
-// The format readers behind loadImage(). Each reads the first image of the
-// file at path, honours what it can of the options (every reader reports
-// progress, fills undecoded pixels with options.background and stops when
-// options.cancel is set; only JPEG and JPEG 2000 shrink while decoding) and
-// never throws.
+// The format readers behind loadImage(). Each reads the first image of its
+// source, honours what it can of the options (every reader reports
+// progress, stops when options.cancel is set, and shrinks while decoding
+// where the format allows) and never throws.
+//
+// A reader hands every row it decodes to the sink (see RowSink.h) and
+// returns the status, error and full size without an image: the loader
+// finishes the sink, filling the rows the reader never put with
+// options.background. A reader calls sink.start() before its first row and
+// fails with "image too large" when the sink refuses. Partial means some
+// rows were put and the file failed after; Failed means no row was put.
 
+#include "ByteSource.h"
 #include "ImageLoader.h"
+#include "RowSink.h"
 
 namespace orlin::imageio::detail {
 

@@ -2,6 +2,8 @@
 
 #include "ReaderSupport.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -163,6 +165,17 @@ QImage resampleLinear(const QImage &input, QSize size, const ProgressFn &progres
     if (hasAlpha)
         return result.convertToFormat(QImage::Format_ARGB32);
     return result;
+}
+
+QImage flattenOnto(const QImage &image, QRgb fill)
+{
+    if (!image.hasAlphaChannel())
+        return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(fill);
+    QPainter p(&flat);
+    p.drawImage(0, 0, image);
+    return flat;
 }
 
 QImage rotateCounterClockwise(const QImage &input, int degrees, const ProgressFn &progress)

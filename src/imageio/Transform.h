@@ -17,6 +17,11 @@ namespace orlin::imageio {
 QImage resampleLinear(const QImage &source, QSize size, const ProgressFn &progress = {},
                       const std::atomic<bool> *cancel = nullptr);
 
+// The image laid onto a plain background of the given colour, as it would
+// look drawn over it: Format_RGB32. An image without transparency comes back
+// as it is (converted to RGB32 if need be).
+QImage flattenOnto(const QImage &image, QRgb fill);
+
 // Turns the image by a multiple of 90 degrees counter-clockwise, exactly
 // (pixel for pixel, no anti-aliasing). 90 and 270 swap width and height.
 // Degrees are taken modulo 360; anything not a multiple of 90 leaves the

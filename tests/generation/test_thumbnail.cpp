@@ -235,7 +235,7 @@ TEST(FittedImage, CancelFlagStopsTheWork)
     const FittedImage stopped = makeFittedImage(
         request,
         [&during](int percent) {
-            if (percent > 90)
+            if (percent > 50)
                 during = true;
         },
         &during);
