@@ -86,4 +86,10 @@ LoadResult loadImageData(const QByteArray &bytes, ImageFormat format, const Load
 // more are refused before allocating.
 inline constexpr qint64 kMaxImagePixels = qint64(1) << 28;  // 268 megapixels
 
+// The longest side any reader accepts. A decode holds one or a few rows of
+// the image, never the whole of it (see RowSink.h), so this also bounds the
+// memory of a row: a file declaring a wider or taller image is refused
+// before anything is allocated.
+inline constexpr int kMaxImageSide = 1 << 20;
+
 }  // namespace orlin::imageio
