@@ -2,6 +2,8 @@
 # Installs the Debian packages the build, the tests and the program need,
 # and only those that are missing: on a machine that has them all it does
 # nothing and needs no network.
+#   scripts/install-deps.sh          what the build and the tests need
+#   scripts/install-deps.sh --fuzz   that and clang with libFuzzer (fuzz/run.sh)
 set -euo pipefail
 
 packages=(
@@ -17,15 +19,36 @@ packages=(
   fonts-liberation2 fonts-dejavu-core
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f '${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if (( ${#missing[@]} == 0 )); then
-  exit 0
+updated=0
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f '${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if (( ${#missing[@]} == 0 )); then
+    return 0
+  fi
+  echo "install-deps: installing ${missing[*]}"
+  local SUDO=()
+  if [[ $(id -u) -ne 0 ]]; then SUDO=(sudo); fi
+  if (( ! updated )); then
+    "${SUDO[@]}" apt-get update -qq
+    updated=1
+  fi
+  DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Only for fuzzing (fuzz/run.sh), never part of the normal install: clang,
+# and the package of its runtime libraries that holds libFuzzer
+# (libclang_rt.fuzzer), named after clang's major version.
+install_fuzz_tools() {
+  install_missing clang
+  local major
+  major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n 1)
+  install_missing "libclang-rt-${major}-dev"
+}
+
+install_missing "${packages[@]}"
+if [[ ${1:-} == --fuzz ]]; then
+  install_fuzz_tools
 fi
-echo "install-deps: installing ${missing[*]}"
-SUDO=()
-if [[ $(id -u) -ne 0 ]]; then SUDO=(sudo); fi
-"${SUDO[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

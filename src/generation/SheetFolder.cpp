@@ -2,6 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <system_error>
 
 namespace orlin {
 
@@ -27,25 +31,42 @@ QString sheetFolderPath(const QString &outputFolder, const QString &sheetName)
     return withTrailingSeparator(withTrailingSeparator(outputFolder) + sheetName);
 }
 
-bool createSingleLevel(const QString &folder)
+bool createSingleLevel(const QString &folder, QString *reason)
 {
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
+        if (reason)
+            *reason = QStringLiteral("no folder given");
         return false;
-    QDir dir;
-    return dir.exists(folder) || dir.mkdir(folder);
+    }
+#ifdef Q_OS_WIN
+    const std::filesystem::path path(folder.toStdWString());
+#else
+    const std::filesystem::path path(QFile::encodeName(folder).toStdString());
+#endif
+    // create_directory() makes one level and takes an existing folder as
+    // done; unlike QDir::mkdir() it tells why it failed.
+    std::error_code failure;
+    std::filesystem::create_directory(path, failure);
+    if (failure) {
+        if (reason)
+            *reason = QString::fromLocal8Bit(failure.message());
+        return false;
+    }
+    return true;
 }
 
 bool proveWritable(const QString &sheetFolder, QString *error)
 {
-    QFile test(sheetFolder + QStringLiteral("test.txt"));
-    if (!test.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    // A name made up for this test alone: the folder may be the user's own
+    // output folder, and a fixed name could be a file of theirs. The file
+    // is created new, so what gets removed is only what this made.
+    QTemporaryFile test(sheetFolder + QStringLiteral(".orlin-write-test-XXXXXX"));
+    if (!test.open()) {
         if (error)
             *error = test.errorString();
         return false;
     }
-    test.close();
-    test.remove();
-    return true;
+    return true;  // removed as it goes
 }
 
 }  // namespace orlin

@@ -16,12 +16,13 @@ QString withTrailingSeparator(const QString &folder);
 QString sheetFolderPath(const QString &outputFolder, const QString &sheetName);
 
 // Creates the last level of folder only, as the platform's single-level
-// create does; an existing folder counts as success. Failure is not fatal to
-// the callers, who prove the folder by writing to it.
-bool createSingleLevel(const QString &folder);
+// create does; an existing folder counts as success. False with the
+// system's reason in *reason (e.g. "Permission denied") when it fails.
+bool createSingleLevel(const QString &folder, QString *reason = nullptr);
 
-// Creates sheetFolder + "test.txt", closes and deletes it. Returns false
-// with the reason in *error when the file cannot be created.
+// Creates a new file of a unique name in sheetFolder and removes it again;
+// no file that was there before is touched. Returns false with the reason
+// in *error when the file cannot be created.
 bool proveWritable(const QString &sheetFolder, QString *error);
 
 }  // namespace orlin

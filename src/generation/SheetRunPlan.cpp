@@ -30,8 +30,8 @@ SheetRunPlan planSheetRun(const SheetRunRequest &request, const SheetSettings &s
 
     switch (request.createOutput) {
     case OutputFolderCreation::SingleLevel:
-        // A folder that cannot be made shows up in the write test, which
-        // names the sheet folder the user will look for.
+        // A folder that cannot be made shows up when readySheetFolder()
+        // makes the sheet folder in it, and is named with that folder.
         createSingleLevel(withTrailingSeparator(outputFolder));
         break;
     case OutputFolderCreation::WholePath:
@@ -48,10 +48,16 @@ SheetRunPlan planSheetRun(const SheetRunRequest &request, const SheetSettings &s
 
 SheetFolderReady readySheetFolder(const QString &sheetFolder)
 {
-    // Only the last level: a missing output folder was the planner's to make.
-    createSingleLevel(sheetFolder);
     SheetFolderReady ready;
     QString reason;
+    // Only the last level: a missing output folder was the planner's to
+    // make. A folder that cannot be made is named as such, with the
+    // system's reason; the write test could only say the folder is missing.
+    if (!createSingleLevel(sheetFolder, &reason)) {
+        ready.error =
+            QStringLiteral("cannot create the sheet folder %1: %2").arg(QDir::toNativeSeparators(sheetFolder), reason);
+        return ready;
+    }
     ready.ok = proveWritable(sheetFolder, &reason);
     if (!ready.ok)
         ready.error = QStringLiteral("cannot write to %1: %2").arg(QDir::toNativeSeparators(sheetFolder), reason);

@@ -14,7 +14,7 @@ namespace orlin {
 
 // How planSheetRun() makes the output folder.
 enum class OutputFolderCreation {
-    SingleLevel,  // the last level only; a failure is left to the write test (desktop)
+    SingleLevel,  // the last level only; a failure is left to readySheetFolder() (desktop)
     WholePath,    // every missing level; a failure is an error (command line)
 };
 
@@ -46,7 +46,9 @@ SheetRunPlan planSheetRun(const SheetRunRequest &request, const SheetSettings &s
 
 struct SheetFolderReady {
     bool ok = false;
-    QString error;  // "cannot write to <folder>: <reason>", when not ok
+    // When not ok: "cannot create the sheet folder <folder>: <reason>" or
+    // "cannot write to <folder>: <reason>", the reason the system's.
+    QString error;
 };
 
 // Creates sheetFolder one level deep (an existing folder is fine) and proves

@@ -2,17 +2,28 @@
 
 // The two ways BMP pixel data is stored: rows of indexed, BGR or bit-field
 // pixels, and the run-length encodings. Each decodes the pixels of a parsed
-// layout from the whole file's bytes.
+// layout from the source, handing rows to the sink as they are done.
 
 #include "BmpLayout.h"
+#include "ByteSource.h"
 #include "ImageLoader.h"
-
-#include <QByteArray>
+#include "RowSink.h"
 
 namespace orlin::imageio::detail {
 
-LoadResult decodeUncompressed(const QByteArray &file, const BmpLayout &layout, const LoadOptions &options);
+LoadResult decodeUncompressed(ByteSource &source, const BmpLayout &layout, const LoadOptions &options, RowSink &sink);
 
-LoadResult decodeRle(const QByteArray &file, const BmpLayout &layout, const LoadOptions &options);
+LoadResult decodeRle(ByteSource &source, const BmpLayout &layout, const LoadOptions &options, RowSink &sink);
+
+// The result of a decode whose rows went to the sink: Ok, or Partial with
+// the reason when error is set. The loader finishes the sink for the image.
+inline LoadResult rowsDelivered(QSize fullSize, const QString &error = {})
+{
+    LoadResult r;
+    r.status = error.isEmpty() ? LoadStatus::Ok : LoadStatus::Partial;
+    r.fullSize = fullSize;
+    r.error = error;
+    return r;
+}
 
 }  // namespace orlin::imageio::detail

@@ -23,9 +23,10 @@ constexpr quint32 kOs2Huffman1D = 3;
 constexpr quint32 kOs2Rle24 = 4;
 
 constexpr qint64 kFileHeaderSize = 14;
-constexpr qint64 kCoreHeaderSize = 12;      // OS/2 1.x, BITMAPCOREHEADER
-constexpr qint64 kInfoHeaderSize = 40;      // BITMAPINFOHEADER
-constexpr qint64 kLargestHeaderRead = 124;  // BITMAPV5HEADER; larger headers are read this far
+constexpr qint64 kCoreHeaderSize = 12;        // OS/2 1.x, BITMAPCOREHEADER
+constexpr qint64 kInfoHeaderSize = 40;        // BITMAPINFOHEADER
+constexpr qint64 kLargestHeaderRead = 124;    // BITMAPV5HEADER; larger headers are read this far
+constexpr qint64 kMasksAfterHeaderSize = 16;  // up to four masks after a plain info header
 
 bool isListedHeaderSize(quint32 size)
 {
@@ -106,18 +107,21 @@ QString chooseEncoding(HeaderKind kind, quint32 compression, int bits, PixelEnco
 
 }  // namespace
 
-// Reads the headers, masks and palette and finds the pixel data. On failure
-// returns the reason; layout.width/height are set as soon as they are known.
-QString parseLayout(const QByteArray &file, BmpLayout &layout)
+QString parseLayout(ByteSource &source, BmpLayout &layout)
 {
-    const auto *bytes = reinterpret_cast<const uchar *>(file.constData());
-    const qint64 size = file.size();
+    const qint64 size = source.size();
     if (size == 0)
         return QStringLiteral("empty file");
 
-    const bool hasFileHeader = size >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+    // Every header field, and the masks that may follow a plain info
+    // header, lie within the first bytes: one read fetches them all.
+    const QByteArray head = source.read(0, kFileHeaderSize + kLargestHeaderRead + kMasksAfterHeaderSize);
+    const auto *bytes = reinterpret_cast<const uchar *>(head.constData());
+    const qint64 headSize = head.size();
+
+    const bool hasFileHeader = headSize >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
     const qint64 infoStart = hasFileHeader ? kFileHeaderSize : 0;
-    if (size < infoStart + 4)
+    if (headSize < infoStart + 4)
         return QStringLiteral("truncated header");
     const qint64 declaredBitsOffset = hasFileHeader ? u32At(bytes + 10) : 0;
 
@@ -129,12 +133,13 @@ QString parseLayout(const QByteArray &file, BmpLayout &layout)
     if (!knownSize)
         return hasFileHeader ? QStringLiteral("unknown info header size %1").arg(headerSize)
                              : QStringLiteral("not a BMP file");
-    if (size < infoStart + qint64(headerSize))
+    const qint64 headerRead = std::min<qint64>(headerSize, kLargestHeaderRead);
+    if (size < infoStart + qint64(headerSize) || headSize < infoStart + headerRead)
         return QStringLiteral("truncated header");
 
     // Fields a shortened OS/2 2.x header leaves out read as zero.
     std::array<uchar, kLargestHeaderRead> h{};
-    std::memcpy(h.data(), bytes + infoStart, std::min<qint64>(headerSize, kLargestHeaderRead));
+    std::memcpy(h.data(), bytes + infoStart, size_t(headerRead));
 
     layout.kind = headerKindOf(headerSize);
     quint32 compression = kBiRgb;
@@ -171,7 +176,7 @@ QString parseLayout(const QByteArray &file, BmpLayout &layout)
     if (headerSize == kInfoHeaderSize && layout.kind == HeaderKind::Windows &&
         (compression == kBiBitFields || compression == kBiAlphaBitFields)) {
         const int maskCount = compression == kBiAlphaBitFields ? 4 : 3;
-        if (size < paletteStart + 4 * maskCount)
+        if (headSize < paletteStart + 4 * maskCount)
             return QStringLiteral("truncated header");
         for (int i = 0; i < maskCount; ++i)
             layout.masks[i] = u32At(bytes + paletteStart + 4 * i);
@@ -211,11 +216,11 @@ QString parseLayout(const QByteArray &file, BmpLayout &layout)
         // Entries the file does not hold read as black, like any index past the table.
         const qint64 paletteRoom = std::min(layout.bitsOffset, size) - paletteStart;
         const qint64 entries = std::clamp<qint64>(std::min(storedEntries, paletteRoom / paletteEntrySize), 0, 256);
+        const QByteArray table = source.read(paletteStart, entries * paletteEntrySize);
+        const auto *e = reinterpret_cast<const uchar *>(table.constData());
         layout.palette.fill(qRgb(0, 0, 0));
-        for (qint64 i = 0; i < entries; ++i) {
-            const uchar *e = bytes + paletteStart + i * paletteEntrySize;
-            layout.palette[i] = fromBgr(e);
-        }
+        for (qint64 i = 0; i < table.size() / paletteEntrySize; ++i)
+            layout.palette[size_t(i)] = fromBgr(e + i * paletteEntrySize);
     }
     if (layout.bitsOffset >= size)
         return QStringLiteral("no pixel data");

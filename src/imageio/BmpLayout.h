@@ -3,6 +3,8 @@
 // What the BMP reader's parts share: the layout of a bitmap as its headers
 // describe it, the little-endian field readers, and the row order.
 
+#include "ByteSource.h"
+
 #include <QByteArray>
 #include <QRgb>
 #include <QString>
@@ -32,7 +34,10 @@ inline quint16 u16At(const uchar *p) { return qFromLittleEndian<quint16>(p); }
 inline quint32 u32At(const uchar *p) { return qFromLittleEndian<quint32>(p); }
 inline qint32 s32At(const uchar *p) { return qFromLittleEndian<qint32>(p); }
 
-QString parseLayout(const QByteArray &file, BmpLayout &layout);
+// Reads the headers, masks and palette and finds the pixel data, fetching
+// only those bytes. On failure returns the reason; layout.width/height are
+// set as soon as they are known.
+QString parseLayout(ByteSource &source, BmpLayout &layout);
 
 // Maps the n-th row stored in the file to its image row.
 inline int imageRow(const BmpLayout &layout, qint64 storedRow)

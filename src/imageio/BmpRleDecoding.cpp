@@ -1,9 +1,12 @@
 #include "BmpDecoding.h"
 
+#include "BufferedByteReader.h"
 #include "PixelConversions.h"
 #include "ReaderSupport.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace orlin::imageio::detail {
 
@@ -11,63 +14,72 @@ namespace {
 
 // RLE4, RLE8 and OS/2 RLE24. Runs are clipped at the right edge; pixels the
 // stream skips (delta, early end of line or bitmap) keep the background.
+//
+// The stream is read a chunk at a time and one row is kept: a row goes to
+// the sink when the stream leaves it, and only when it holds a decoded
+// pixel, so rows the stream skips cost nothing (the sink fills them). Work
+// and memory follow the pixels decoded, never a declared size alone.
 class RleDecoder {
 public:
-    RleDecoder(const QByteArray &file, const BmpLayout &layout, QImage &image, const LoadOptions &options,
+    RleDecoder(ByteSource &source, const BmpLayout &layout, const LoadOptions &options, RowSink &sink,
                ProgressReporter &progress)
-        : bytes_(reinterpret_cast<const uchar *>(file.constData())),
-          size_(file.size()),
-          pos_(layout.bitsOffset),
+        : in_(source, layout.bitsOffset, source.size()),
           layout_(layout),
-          image_(image),
           options_(options),
+          sink_(sink),
           progress_(progress)
     {}
 
-    enum class Outcome { Complete, Truncated, NothingDecoded, Cancelled };
+    enum class Outcome { Complete, Truncated, NothingDecoded, Cancelled, SinkRefused };
 
     Outcome run()
     {
+        Outcome outcome = decodeStream();
+        if (outcome == Outcome::Cancelled || refused_)
+            return refused_ ? Outcome::SinkRefused : outcome;
+        // What the stream decoded of its last row, also when it broke off there.
+        flushRow();
+        // A stream that ends the bitmap before any pixel gives a picture of background.
+        if (outcome == Outcome::Complete && !startSink())
+            return Outcome::SinkRefused;
+        return outcome;
+    }
+
+private:
+    Outcome decodeStream()
+    {
+        uchar op[2];
         while (row_ < layout_.height) {
             // One look per opcode: a relaxed load costs less than the
             // bookkeeping to look once per row.
             if (options_.cancelled())
                 return Outcome::Cancelled;
-            if (!has(2))
+            if (!in_.take(op, 2))
                 return endOfData();
-            const uchar count = bytes_[pos_];
-            const uchar code = bytes_[pos_ + 1];
-            pos_ += 2;
+            const uchar count = op[0];
+            const uchar code = op[1];
             if (count > 0) {
                 if (!encodedRun(count, code))
                     return endOfData();
-                continue;
-            }
-            switch (code) {
-            case 0:  // end of line
+            } else if (code == 0) {  // end of line
                 nextRow(1);
                 x_ = 0;
-                break;
-            case 1:  // end of bitmap
+            } else if (code == 1) {  // end of bitmap
                 return Outcome::Complete;
-            case 2:  // delta: move right and up
-                if (!has(2))
+            } else if (code == 2) {  // delta: move right and up
+                if (!in_.take(op, 2))
                     return endOfData();
-                x_ += bytes_[pos_];
-                nextRow(bytes_[pos_ + 1]);
-                pos_ += 2;
-                break;
-            default:
-                if (!absoluteRun(code))
-                    return endOfData();
-                break;
+                x_ += op[0];
+                if (op[1] > 0)
+                    nextRow(op[1]);
+            } else if (!absoluteRun(code)) {
+                return endOfData();
             }
+            if (refused_)
+                return Outcome::SinkRefused;
         }
         return Outcome::Complete;
     }
-
-private:
-    bool has(qint64 n) const { return pos_ + n <= size_; }
 
     Outcome endOfData() const
     {
@@ -77,44 +89,85 @@ private:
         return anyPixel_ ? Outcome::Truncated : Outcome::NothingDecoded;
     }
 
+    bool startSink()
+    {
+        if (!started_) {
+            started_ = true;
+            const QSize size(int(layout_.width), int(layout_.height));
+            refused_ = !sink_.start(size, size, false);
+        }
+        return !refused_;
+    }
+
+    // The row buffer, ready for pixels; false when the sink refused the image.
+    bool readyRow()
+    {
+        if (!startSink())
+            return false;
+        if (line_.empty())
+            line_.assign(size_t(layout_.width), options_.background);
+        return true;
+    }
+
+    void flushRow()
+    {
+        if (dirtyEnd_ <= dirtyBegin_)
+            return;
+        if (row_ < layout_.height)
+            sink_.putRow(imageRow(layout_, row_), line_.data());
+        std::fill(line_.begin() + dirtyBegin_, line_.begin() + dirtyEnd_, options_.background);
+        dirtyBegin_ = dirtyEnd_ = 0;
+    }
+
     void nextRow(int rows)
     {
+        flushRow();
         row_ += rows;
         progress_.report(std::min(row_, layout_.height), layout_.height);
     }
 
-    void put(QRgb colour)
+    // The pixels of a run that fall inside the row: [x_, x_ + n) clipped, or
+    // an empty span when none do or the sink refused.
+    QRgb *span(qint64 n, qint64 &visible)
     {
-        if (x_ < layout_.width && row_ < layout_.height) {
-            reinterpret_cast<QRgb *>(image_.scanLine(imageRow(layout_, row_)))[x_] = colour;
-            anyPixel_ = true;
+        visible = std::clamp<qint64>(layout_.width - x_, 0, n);
+        if (visible == 0 || !readyRow()) {
+            visible = 0;
+            return nullptr;
         }
-        ++x_;
+        if (dirtyEnd_ == dirtyBegin_)
+            dirtyBegin_ = x_;
+        dirtyEnd_ = x_ + visible;
+        anyPixel_ = true;
+        return line_.data() + x_;
     }
 
     bool encodedRun(int count, uchar code)
     {
+        QRgb colour[2];
         switch (layout_.encoding) {
-        case PixelEncoding::Rle8:
-            for (int i = 0; i < count; ++i)
-                put(layout_.palette[code]);
-            return true;
+        case PixelEncoding::Rle8: colour[0] = colour[1] = layout_.palette[code]; break;
         case PixelEncoding::Rle4:
-            for (int i = 0; i < count; ++i)
-                put(layout_.palette[i % 2 == 0 ? code >> 4 : code & 0x0F]);
-            return true;
+            colour[0] = layout_.palette[code >> 4];
+            colour[1] = layout_.palette[code & 0x0F];
+            break;
         default: {
             // RLE24: the count is followed by one BGR triple, whose blue
             // byte was read as the code.
-            if (!has(2))
+            uchar bgr[3] = {code, 0, 0};
+            if (!in_.take(bgr + 1, 2))
                 return false;
-            const QRgb colour = fromBgr(bytes_ + pos_ - 1);
-            pos_ += 2;
-            for (int i = 0; i < count; ++i)
-                put(colour);
-            return true;
+            colour[0] = colour[1] = fromBgr(bgr);
+            break;
         }
         }
+        qint64 visible = 0;
+        if (QRgb *dst = span(count, visible)) {
+            for (qint64 i = 0; i < visible; ++i)
+                dst[i] = colour[i % 2];
+        }
+        x_ += count;
+        return true;
     }
 
     bool absoluteRun(int count)
@@ -124,49 +177,55 @@ private:
             dataBytes = (count + 1) / 2;
         else if (layout_.encoding == PixelEncoding::Rle24)
             dataBytes = qint64(count) * 3;
-        if (!has(dataBytes))
+        std::array<uchar, 255 * 3> src;
+        if (!in_.take(src.data(), dataBytes))
             return false;
-        const uchar *src = bytes_ + pos_;
-        for (int i = 0; i < count; ++i) {
-            switch (layout_.encoding) {
-            case PixelEncoding::Rle8: put(layout_.palette[src[i]]); break;
-            case PixelEncoding::Rle4: put(layout_.palette[i % 2 == 0 ? src[i / 2] >> 4 : src[i / 2] & 0x0F]); break;
-            default: put(fromBgr(src + 3 * i)); break;
+        in_.skip(dataBytes & 1);  // absolute runs end on a 16-bit boundary
+        qint64 visible = 0;
+        if (QRgb *dst = span(count, visible)) {
+            for (qint64 i = 0; i < visible; ++i) {
+                switch (layout_.encoding) {
+                case PixelEncoding::Rle8: dst[i] = layout_.palette[src[i]]; break;
+                case PixelEncoding::Rle4:
+                    dst[i] = layout_.palette[i % 2 == 0 ? src[i / 2] >> 4 : src[i / 2] & 0x0F];
+                    break;
+                default: dst[i] = fromBgr(src.data() + 3 * i); break;
+                }
             }
         }
-        pos_ += dataBytes + (dataBytes & 1);  // absolute runs end on a 16-bit boundary
+        x_ += count;
         return true;
     }
 
-    const uchar *bytes_;
-    qint64 size_;
-    qint64 pos_;
+    BufferedByteReader in_;
     const BmpLayout &layout_;
-    QImage &image_;
     const LoadOptions &options_;
+    RowSink &sink_;
     ProgressReporter &progress_;
-    qint64 row_ = 0;
+    std::vector<QRgb> line_;
+    qint64 dirtyBegin_ = 0;  // the part of line_ that holds decoded pixels
+    qint64 dirtyEnd_ = 0;
+    qint64 row_ = 0;  // stored row
     qint64 x_ = 0;
     bool anyPixel_ = false;
+    bool started_ = false;
+    bool refused_ = false;
 };
 
 }  // namespace
 
-LoadResult decodeRle(const QByteArray &file, const BmpLayout &layout, const LoadOptions &options)
+LoadResult decodeRle(ByteSource &source, const BmpLayout &layout, const LoadOptions &options, RowSink &sink)
 {
     const QSize fullSize(int(layout.width), int(layout.height));
-    if (layout.bitsOffset + 2 > file.size())
+    if (layout.bitsOffset + 2 > source.size())
         return failed(QStringLiteral("no pixel data"), fullSize);
-    QImage image = allocateImage(fullSize.width(), fullSize.height(), QImage::Format_RGB32, options.background);
-    if (image.isNull())
-        return failed(QStringLiteral("image too large"), fullSize);
 
     ProgressReporter progress(options.progress);
-    switch (RleDecoder(file, layout, image, options, progress).run()) {
-    case RleDecoder::Outcome::Complete: progress.finish(); return ok(std::move(image), fullSize);
-    case RleDecoder::Outcome::Truncated:
-        return partial(std::move(image), fullSize, QStringLiteral("compressed data ends early"));
+    switch (RleDecoder(source, layout, options, sink, progress).run()) {
+    case RleDecoder::Outcome::Complete: progress.finish(); return rowsDelivered(fullSize);
+    case RleDecoder::Outcome::Truncated: return rowsDelivered(fullSize, QStringLiteral("compressed data ends early"));
     case RleDecoder::Outcome::Cancelled: return cancelledLoad(fullSize);
+    case RleDecoder::Outcome::SinkRefused: return failed(QStringLiteral("image too large"), fullSize);
     case RleDecoder::Outcome::NothingDecoded: break;
     }
     return failed(QStringLiteral("no pixel data"), fullSize);

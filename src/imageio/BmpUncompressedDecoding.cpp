@@ -3,8 +3,10 @@
 #include "PixelConversions.h"
 #include "ReaderSupport.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <vector>
 
 namespace orlin::imageio::detail {
 
@@ -53,8 +55,19 @@ public:
           alpha_(layout.masks[3])
     {}
 
-    bool hasAlpha() const { return alpha_.present(); }
-    const AlphaSeen &alphaSeen() const { return seen_; }
+    bool hasAlphaMask() const { return alpha_.present(); }
+
+    // Whether the alpha values of the rows noted so far make real
+    // transparency: an alpha channel that is all 0 (BGRX written as BGRA)
+    // or all 255 carries none, and is then decoded as opaque.
+    bool alphaIsReal() const { return seen_.anyNonZero && seen_.anyBelowOpaque; }
+    void noteAlpha(const uchar *src, int width)
+    {
+        const bool wide = layout_.bitCount == 32;
+        for (int x = 0; x < width && !alphaIsReal(); ++x)
+            seen_.note(alpha_(wide ? u32At(src + 4 * x) : u16At(src + 2 * x)));
+    }
+    void setKeepAlpha(bool keep) { keepAlpha_ = keep && alpha_.present(); }
 
     void decode(const uchar *src, QRgb *dst, int width)
     {
@@ -93,10 +106,8 @@ private:
         const bool wide = layout_.bitCount == 32;
         for (int x = 0; x < width; ++x) {
             const quint32 pixel = wide ? u32At(src + 4 * x) : u16At(src + 2 * x);
-            if (alpha_.present()) {
-                const int a = alpha_(pixel);
-                seen_.note(a);
-                dst[x] = qRgba(red_(pixel), green_(pixel), blue_(pixel), a);
+            if (keepAlpha_) {
+                dst[x] = qRgba(red_(pixel), green_(pixel), blue_(pixel), alpha_(pixel));
             } else {
                 dst[x] = qRgb(red_(pixel), green_(pixel), blue_(pixel));
             }
@@ -109,46 +120,106 @@ private:
     ChannelReader blue_;
     ChannelReader alpha_;
     AlphaSeen seen_;
+    bool keepAlpha_ = false;
+};
+
+// The stored rows of the pixel data, read a chunk of rows at a time so that
+// only the rows the image needs are fetched, whatever lies after them.
+class StoredRows {
+public:
+    static constexpr qint64 kChunkSize = qint64(64) << 10;
+
+    StoredRows(ByteSource &source, const BmpLayout &layout)
+        : source_(source),
+          layout_(layout),
+          rowBytes_((layout.width * layout.bitCount + 7) / 8),
+          stride_((layout.width * layout.bitCount + 31) / 32 * 4),  // rows are padded to 4 bytes
+          rowsPerChunk_(std::max<qint64>(1, kChunkSize / stride_))
+    {}
+
+    // Whether the source holds the first row whole.
+    bool hasFirstRow() const { return layout_.bitsOffset + rowBytes_ <= source_.size(); }
+
+    // Calls fn(storedRow, bytes) for each row the source holds whole, in
+    // stored order, until fn returns false. Returns how many rows fn took.
+    template <typename Fn> qint64 forEach(Fn &&fn)
+    {
+        if (chunk_.empty()) {
+            // One chunk of rows, or one row when a row is larger; never more
+            // than the source holds after the offset.
+            const qint64 available = std::max<qint64>(source_.size() - layout_.bitsOffset, 0);
+            chunk_.resize(size_t(std::min(rowsPerChunk_ * stride_, available)));
+        }
+        qint64 row = 0;
+        while (row < layout_.height) {
+            const qint64 count = std::min(rowsPerChunk_, layout_.height - row);
+            const qint64 wanted = std::min<qint64>((count - 1) * stride_ + rowBytes_, qint64(chunk_.size()));
+            const qint64 got = source_.readInto(layout_.bitsOffset + row * stride_, chunk_.data(), wanted);
+            const qint64 whole = got >= rowBytes_ ? std::min(count, (got - rowBytes_) / stride_ + 1) : 0;
+            for (qint64 i = 0; i < whole; ++i, ++row) {
+                if (!fn(row, chunk_.data() + i * stride_))
+                    return row;
+            }
+            if (whole < count)
+                break;
+        }
+        return row;
+    }
+
+private:
+    ByteSource &source_;
+    const BmpLayout &layout_;
+    qint64 rowBytes_;
+    qint64 stride_;
+    qint64 rowsPerChunk_;
+    std::vector<uchar> chunk_;
 };
 
 }  // namespace
 
-LoadResult decodeUncompressed(const QByteArray &file, const BmpLayout &layout, const LoadOptions &options)
+LoadResult decodeUncompressed(ByteSource &source, const BmpLayout &layout, const LoadOptions &options, RowSink &sink)
 {
-    const auto *bytes = reinterpret_cast<const uchar *>(file.constData());
-    const qint64 size = file.size();
     const QSize fullSize(int(layout.width), int(layout.height));
-    const qint64 rowBits = layout.width * layout.bitCount;
-    const qint64 rowBytes = (rowBits + 7) / 8;
-    const qint64 stride = (rowBits + 31) / 32 * 4;  // rows are padded to 4 bytes
-
-    // Nothing to show without one whole row: refuse before allocating.
-    if (layout.bitsOffset + rowBytes > size)
+    StoredRows rows(source, layout);
+    // Nothing to show without one whole row: refuse before the sink allocates.
+    if (!rows.hasFirstRow())
         return failed(QStringLiteral("no pixel data"), fullSize);
 
+    // The sink needs to know up front whether the rows carry transparency,
+    // so an alpha channel is looked over first, as far as it takes to tell.
     RowDecoder decoder(layout);
-    const auto format = decoder.hasAlpha() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    QImage image = allocateImage(fullSize.width(), fullSize.height(), format, options.background);
-    if (image.isNull())
+    bool cancelled = false;
+    if (decoder.hasAlphaMask()) {
+        rows.forEach([&](qint64, const uchar *src) {
+            cancelled = options.cancelled();
+            decoder.noteAlpha(src, fullSize.width());
+            return !cancelled && !decoder.alphaIsReal();
+        });
+        if (cancelled)
+            return cancelledLoad(fullSize);
+    }
+    decoder.setKeepAlpha(decoder.alphaIsReal());
+    if (!sink.start(fullSize, fullSize, decoder.alphaIsReal()))
         return failed(QStringLiteral("image too large"), fullSize);
 
+    std::vector<QRgb> line(size_t(fullSize.width()));
     ProgressReporter progress(options.progress);
-    qint64 row = 0;
-    for (; row < layout.height; ++row) {
-        if (options.cancelled())
-            return cancelledLoad(fullSize);
-        const qint64 start = layout.bitsOffset + row * stride;
-        if (start + rowBytes > size)
-            break;
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(imageRow(layout, row)));
-        decoder.decode(bytes + start, line, fullSize.width());
+    const qint64 done = rows.forEach([&](qint64 row, const uchar *src) {
+        if (options.cancelled()) {
+            cancelled = true;
+            return false;
+        }
+        decoder.decode(src, line.data(), fullSize.width());
+        sink.putRow(imageRow(layout, row), line.data());
         progress.report(row + 1, layout.height);
-    }
-    settleAlpha(image, decoder.alphaSeen());
-    if (row < layout.height)
-        return partial(std::move(image), fullSize, QStringLiteral("file ends before the last row"));
+        return true;
+    });
+    if (cancelled)
+        return cancelledLoad(fullSize);
+    if (done < layout.height)
+        return rowsDelivered(fullSize, QStringLiteral("file ends before the last row"));
     progress.finish();
-    return ok(std::move(image), fullSize);
+    return rowsDelivered(fullSize);
 }
 
 }  // namespace orlin::imageio::detail

@@ -13,6 +13,13 @@ namespace orlin::imageio::detail {
 
 namespace {
 
+// An LZW code of w bits stands for at most about 2^w pixels, so the data
+// gives at most some 4096 pixels per 12 bits, 2731 per byte: a frame that
+// declares more pixels than a little over that many times what is left of
+// the file cannot be in it. The slack is one code's worth.
+constexpr qint64 kLzwMaxPixelsPerByte = 3000;
+constexpr qint64 kLzwSlack = 4096;
+
 struct GifCloser {
     void operator()(GifFileType *gif) const
     {
@@ -22,10 +29,17 @@ struct GifCloser {
 };
 using GifPtr = std::unique_ptr<GifFileType, GifCloser>;
 
-int readFromFile(GifFileType *gif, GifByteType *buffer, int length)
+// giflib pulls the file through here; fewer bytes than asked is its end.
+int readFromCursor(GifFileType *gif, GifByteType *buffer, int length)
 {
-    auto *file = static_cast<std::FILE *>(gif->UserData);
-    return int(std::fread(buffer, 1, size_t(std::max(length, 0)), file));
+    auto *cursor = static_cast<ByteCursor *>(gif->UserData);
+    if (length <= 0)
+        return 0;
+    try {
+        return int(cursor->read(buffer, length));
+    } catch (...) {
+        return 0;  // out of memory reading: the file ends here as far as giflib knows
+    }
 }
 
 QString gifError(int code)
@@ -74,16 +88,23 @@ std::vector<int> rowOrder(int height, bool interlaced)
     return order;
 }
 
+
+LoadResult rowsResult(LoadStatus status, QSize fullSize, const QString &error = {})
+{
+    LoadResult r;
+    r.status = status;
+    r.fullSize = fullSize;
+    r.error = error;
+    return r;
+}
+
 }  // namespace
 
-LoadResult readGif(const QString &path, const LoadOptions &options)
+LoadResult readGif(ByteSource &source, const LoadOptions &options, RowSink &sink)
 {
-    FilePtr file = openFile(path, "rb");
-    if (!file)
-        return failed(QStringLiteral("cannot open file"));
-
+    ByteCursor cursor(source);
     int error = 0;
-    GifPtr gif(DGifOpen(file.get(), readFromFile, &error));
+    GifPtr gif(DGifOpen(&cursor, readFromCursor, &error));
     if (!gif)
         return failed(gifError(error));
 
@@ -122,49 +143,78 @@ LoadResult readGif(const QString &path, const LoadOptions &options)
         screen = QSize(frame.right() + 1, frame.bottom() + 1);  // a broken screen descriptor
     if (frame.isEmpty())
         return failed(QStringLiteral("GIF frame is empty"), screen);
+    const auto tooLarge = [](QSize size) {
+        return size.width() > kMaxImageSide || size.height() > kMaxImageSide ||
+               qint64(size.width()) * size.height() > kMaxImagePixels;
+    };
+    if (tooLarge(screen) || tooLarge(frame.size()))
+        return failed(QStringLiteral("image too large"), screen);
+    if (qint64(frame.width()) * frame.height() > kLzwMaxPixelsPerByte * cursor.remaining() + kLzwSlack)
+        return failed(QStringLiteral("image too large for its data"), screen);
 
+    // Outside the frame the screen is transparent; inside it, rows the file
+    // fails to deliver show the background.
     const QRect visible = frame.intersected(QRect(QPoint(0, 0), screen));
     const bool hasAlpha = transparentIndex >= 0 || visible != QRect(QPoint(0, 0), screen);
+    const auto inFrame = [&visible](int y) { return !visible.isEmpty() && y >= visible.top() && y <= visible.bottom(); };
     const QRgb transparent = qRgba(0, 0, 0, 0);
-    QImage image =
-        allocateImage(screen.width(), screen.height(), hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32,
-                      hasAlpha ? transparent : options.background);
-    if (image.isNull())
+    if (!sink.start(screen, screen, hasAlpha))
         return failed(QStringLiteral("image too large"), screen);
-    // Inside the frame, rows the file fails to deliver show the background.
-    if (hasAlpha) {
-        for (int y = visible.top(); y <= visible.bottom(); ++y)
-            std::fill_n(reinterpret_cast<QRgb *>(image.scanLine(y)) + visible.left(), visible.width(),
-                        options.background);
-    }
 
     const std::array<QRgb, 256> palette = makePalette(desc.ColorMap ? desc.ColorMap : gif->SColorMap, transparentIndex);
     const std::vector<int> order = rowOrder(frame.height(), desc.Interlace);
     std::vector<GifPixelType> line(size_t(frame.width()));
+    std::vector<QRgb> row(size_t(screen.width()), transparent);
     ProgressReporter progress(options.progress);
     progress.report(0, 1);
 
     // Only the first frame is read: the loop ends with its last row and the
-    // rest of an animation is never touched.
-    for (size_t i = 0; i < order.size(); ++i) {
+    // rest of an animation is never touched. An interlaced frame's rows come
+    // pass by pass, each put straight at its place.
+    size_t delivered = 0;
+    QString failure;
+    for (; delivered < order.size(); ++delivered) {
         if (options.cancelled())
             return cancelledLoad(screen);
         if (DGifGetLine(gif.get(), line.data(), frame.width()) == GIF_ERROR) {
-            const QString message = gifError(gif->Error);
-            if (i == 0)
-                return failed(message, screen);
-            return partial(std::move(image), screen, message);
+            failure = gifError(gif->Error);
+            break;
         }
-        const int y = frame.top() + order[i];
-        if (y >= visible.top() && y <= visible.bottom()) {
-            auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const int y = frame.top() + order[delivered];
+        if (inFrame(y)) {
             for (int x = visible.left(); x <= visible.right(); ++x)
-                out[x] = palette[line[size_t(x - frame.left())]];
+                row[size_t(x)] = palette[line[size_t(x - frame.left())]];
+            sink.putRow(y, row.data());
         }
-        progress.report(qint64(i) + 1, qint64(order.size()));
+        progress.report(qint64(delivered) + 1, qint64(order.size()));
     }
+    if (delivered == 0)
+        return failed(failure, screen);
+
+    // The rest of the screen: transparent rows above and below the frame,
+    // and, in a frame narrower than the screen, the background for the
+    // frame's rows that never came (a full-width row the sink fills itself).
+    std::fill(row.begin(), row.end(), transparent);
+    for (int y = 0; y < screen.height(); ++y) {
+        if (options.cancelled())
+            return cancelledLoad(screen);
+        if (!inFrame(y))
+            sink.putRow(y, row.data());
+    }
+    if (delivered < order.size() && visible.width() < screen.width()) {
+        std::fill_n(row.begin() + visible.left(), visible.width(), options.background);
+        for (size_t i = delivered; i < order.size(); ++i) {
+            if (options.cancelled())
+                return cancelledLoad(screen);
+            const int y = frame.top() + order[i];
+            if (inFrame(y))
+                sink.putRow(y, row.data());
+        }
+    }
+    if (delivered < order.size())
+        return rowsResult(LoadStatus::Partial, screen, failure);
     progress.finish();
-    return ok(std::move(image), screen);
+    return rowsResult(LoadStatus::Ok, screen);
 }
 
 }  // namespace orlin::imageio::detail

@@ -27,14 +27,14 @@ struct Reader {
 Reader readerFor(ImageFormat format)
 {
     switch (format) {
-    case ImageFormat::Jpeg: return {nullptr, readJpeg};
-    case ImageFormat::Png: return {nullptr, readPng};
-    case ImageFormat::Jpeg2000: return {nullptr, readJpeg2000};
-    case ImageFormat::Gif: return {nullptr, readGif};
-    case ImageFormat::Tiff: return {nullptr, readTiff};
-    case ImageFormat::Bmp: return {nullptr, readBmp};
-    case ImageFormat::Pcx: return {nullptr, readPcx};
-    case ImageFormat::Dcx: return {nullptr, readDcx};
+    case ImageFormat::Jpeg: return {readJpeg, nullptr};
+    case ImageFormat::Png: return {readPng, nullptr};
+    case ImageFormat::Jpeg2000: return {readJpeg2000, nullptr};
+    case ImageFormat::Gif: return {readGif, nullptr};
+    case ImageFormat::Tiff: return {readTiff, nullptr};
+    case ImageFormat::Bmp: return {readBmp, nullptr};
+    case ImageFormat::Pcx: return {readPcx, nullptr};
+    case ImageFormat::Dcx: return {readDcx, nullptr};
     case ImageFormat::Unknown: break;
     }
     return {};

@@ -2,6 +2,7 @@
 
 #include "PixelConversions.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -120,17 +121,60 @@ QByteArray encodeBmp(const QImage &input)
     return bytes;
 }
 
+bool writeAll(QIODevice &device, const QByteArray &bytes, QString *error)
+{
+    // A full disk first takes part of a write and says nothing; only the
+    // next write fails, and that failure carries the system's reason.
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = device.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0) {
+            if (error) {
+                const auto *file = qobject_cast<const QFileDevice *>(&device);
+                *error = file && file->error() == QFileDevice::NoError
+                             ? QStringLiteral("only %1 of %2 bytes could be written").arg(written).arg(bytes.size())
+                             : device.errorString();
+            }
+            return false;
+        }
+        written += n;
+    }
+    return true;
+}
+
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
     if (bytes.isEmpty()) {
         if (error)
             *error = QStringLiteral("nothing to write (the image could not be encoded)");
         return false;
     }
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // A device or a FIFO in the file's place (or at the end of a link) is
+    // not replaced: the new file would be renamed over it, a device node
+    // included when running as root.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isFile() && !existing.isDir()) {
+        if (error)
+            *error = QStringLiteral("not a regular file");
+        return false;
+    }
+    QSaveFile file(path);
+    // Unbuffered, so that every failing write is seen here with its reason:
+    // a buffered tail written at commit() could fail without commit()
+    // noticing, leaving a cut file in place of the page.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error)
             *error = file.errorString();
+        return false;
+    }
+    if (!writeAll(file, bytes, error)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.error() != QFileDevice::NoError ? file.errorString()
+                                                          : QStringLiteral("the new file could not take its place");
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QImage>
 #include <QString>
 
@@ -15,8 +16,14 @@ QByteArray encodeJpeg(const QImage &image, int quality);
 // four bytes. Empty on failure.
 QByteArray encodeBmp(const QImage &image);
 
+// Writes all of bytes to an open device, writing again after a short write.
+// Returns false with the device's reason in *error (the system's, such as
+// "No space left on device", for a file).
+bool writeAll(QIODevice &device, const QByteArray &bytes, QString *error);
+
 // Writes the encoded bytes to path, replacing a file of that name only once
-// the new one is complete. Returns false with a reason in *error.
+// the new one is complete; a device or FIFO in its place is left alone.
+// Returns false with the system's reason in *error.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error);
 
 }  // namespace orlin::imageio

@@ -1,8 +1,8 @@
+#include "BufferedByteReader.h"
 #include "PixelConversions.h"
 #include "ReaderSupport.h"
 #include "Readers.h"
 
-#include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -10,8 +10,10 @@
 #include <vector>
 
 // ZSoft PCX and its multi-page container DCX. Both decode through
-// decodePcx(), which reads one PCX image from a byte range: the whole file
-// for PCX, one page for DCX. Files are read whole into memory.
+// decodePcx(), which reads one PCX image from a byte range of the source:
+// the whole file for PCX, one page for DCX. Only the header, the palette and
+// the lines the image needs are read, the lines a chunk at a time, and one
+// line is kept at a time.
 
 namespace orlin::imageio::detail {
 
@@ -30,9 +32,11 @@ constexpr std::array<QRgb, 16> kEgaPalette = {
     0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
 };
 
+// Where one PCX image lies in the source: [begin, end).
 struct ByteRange {
-    const uchar *data = nullptr;
-    qint64 size = 0;
+    qint64 begin = 0;
+    qint64 end = 0;
+    qint64 size() const { return end - begin; }
 };
 
 struct PcxHeader {
@@ -58,13 +62,14 @@ bool isSupportedLayout(int bits, int planes)
     return false;
 }
 
-QString parseHeader(ByteRange in, PcxHeader &header)
+QString parseHeader(ByteSource &source, ByteRange in, PcxHeader &header)
 {
-    if (in.size == 0)
+    if (in.size() <= 0)
         return QStringLiteral("empty file");
-    if (in.size < kPcxHeaderSize)
+    QByteArray bytes;
+    if (in.size() < kPcxHeaderSize || !source.readExact(in.begin, kPcxHeaderSize, bytes))
         return QStringLiteral("truncated header");
-    const uchar *h = in.data;
+    const auto *h = reinterpret_cast<const uchar *>(bytes.constData());
     if (h[0] != kPcxManufacturer)
         return QStringLiteral("not a PCX file");
     header.version = h[1];
@@ -99,11 +104,13 @@ QString parseHeader(ByteRange in, PcxHeader &header)
 // starts the next line.
 class PcxLineReader {
 public:
-    PcxLineReader(ByteRange data, bool rle) : pos_(data.data), end_(data.data + data.size), rle_(rle) {}
+    PcxLineReader(ByteSource &source, ByteRange data, bool rle) : in_(source, data.begin, data.end), rle_(rle) {}
 
     // Fills line with n bytes; false when the data ends first.
     bool readLine(uchar *line, qint64 n)
     {
+        if (!rle_)
+            return in_.take(line, n);
         qint64 filled = 0;
         while (filled < n) {
             if (runLeft_ > 0) {
@@ -113,24 +120,25 @@ public:
                 runLeft_ -= int(take);
                 continue;
             }
-            if (pos_ == end_)
+            uchar b = 0;
+            if (!in_.next(b))
                 return false;
-            const uchar b = *pos_++;
-            if (!rle_ || (b & 0xC0) != 0xC0) {
+            if ((b & 0xC0) != 0xC0) {
                 line[filled++] = b;
                 continue;
             }
-            if (pos_ == end_)
+            if (!in_.next(runValue_))
                 return false;
             runLeft_ = b & 0x3F;
-            runValue_ = *pos_++;
         }
         return true;
     }
 
+    // Where the next byte would be read: past the lines read so far.
+    qint64 pos() const { return in_.pos(); }
+
 private:
-    const uchar *pos_;
-    const uchar *end_;
+    BufferedByteReader in_;
     bool rle_;
     int runLeft_ = 0;
     uchar runValue_ = 0;
@@ -138,10 +146,13 @@ private:
 
 class PcxRowConverter {
 public:
-    PcxRowConverter(const PcxHeader &header, const std::array<QRgb, 256> &palette) : header_(header), palette_(palette)
+    // keepAlpha: the fourth plane of an 8-bit x 4-plane image is real
+    // transparency; otherwise those images decode opaque.
+    PcxRowConverter(const PcxHeader &header, const std::array<QRgb, 256> &palette, bool keepAlpha)
+        : header_(header),
+          palette_(palette),
+          keepAlpha_(keepAlpha)
     {}
-
-    const AlphaSeen &alphaSeen() const { return seen_; }
 
     void convert(const uchar *line, QRgb *dst)
     {
@@ -152,12 +163,10 @@ public:
             const uchar *r = line;
             const uchar *g = line + bpl;
             const uchar *b = line + 2 * bpl;
-            if (header_.planes == 4) {
+            if (keepAlpha_) {
                 const uchar *a = line + 3 * bpl;
-                for (int x = 0; x < width; ++x) {
-                    seen_.note(a[x]);
+                for (int x = 0; x < width; ++x)
                     dst[x] = qRgba(r[x], g[x], b[x], a[x]);
-                }
             } else {
                 for (int x = 0; x < width; ++x)
                     dst[x] = qRgb(r[x], g[x], b[x]);
@@ -188,11 +197,12 @@ public:
 private:
     const PcxHeader &header_;
     const std::array<QRgb, 256> &palette_;
-    AlphaSeen seen_;
+    bool keepAlpha_;
 };
 
-// The colours a single-plane or planar index selects.
-std::array<QRgb, 256> choosePalette(const PcxHeader &header, ByteRange in, bool &trailingPalette)
+// The colours a single-plane or planar index selects. The 256-colour
+// palette of an 8-bit image sits at the end of its range.
+std::array<QRgb, 256> choosePalette(const PcxHeader &header, ByteSource &source, ByteRange in, bool &trailingPalette)
 {
     std::array<QRgb, 256> palette;
     palette.fill(qRgb(0, 0, 0));
@@ -200,15 +210,16 @@ std::array<QRgb, 256> choosePalette(const PcxHeader &header, ByteRange in, bool 
     if (header.bitsPerPixel == 1 && header.planes == 1) {
         palette[1] = qRgb(255, 255, 255);
     } else if (header.bitsPerPixel == 8 && header.planes == 1) {
-        const qint64 markerAt = in.size - kTrailingPaletteSize;
-        trailingPalette = markerAt >= kPcxHeaderSize && in.data[markerAt] == kPaletteMarker;
+        const qint64 markerAt = in.end - kTrailingPaletteSize;
+        QByteArray table;
+        trailingPalette = markerAt >= in.begin + kPcxHeaderSize &&
+                          source.readExact(markerAt, kTrailingPaletteSize, table) && uchar(table[0]) == kPaletteMarker;
+        const auto *e = reinterpret_cast<const uchar *>(table.constData()) + 1;
         for (int i = 0; i < 256; ++i) {
-            if (trailingPalette) {
-                const uchar *e = in.data + markerAt + 1 + 3 * i;
-                palette[i] = qRgb(e[0], e[1], e[2]);
-            } else {
+            if (trailingPalette)
+                palette[i] = qRgb(e[3 * i], e[3 * i + 1], e[3 * i + 2]);
+            else
                 palette[i] = qRgb(i, i, i);  // no palette: show the indices as grey levels
-            }
         }
     } else {
         std::copy(header.palette.begin(), header.palette.end(), palette.begin());
@@ -216,109 +227,137 @@ std::array<QRgb, 256> choosePalette(const PcxHeader &header, ByteRange in, bool 
     return palette;
 }
 
-// Decodes the PCX image held in a byte range.
-LoadResult decodePcx(ByteRange in, const LoadOptions &options)
+// Whether the alpha plane of an 8-bit x 4-plane image, over the lines the
+// data holds, is real transparency rather than all 0 or all 255. The sink
+// must know before the first row, so the lines are read through once ahead
+// of decoding, stopping as soon as the answer is certain.
+bool alphaPlaneIsReal(const PcxHeader &header, ByteSource &source, ByteRange pixels, const LoadOptions &options)
+{
+    const qint64 lineBytes = qint64(header.bytesPerLine) * header.planes;
+    std::vector<uchar> line(size_t(lineBytes), 0);
+    const uchar *alpha = line.data() + 3 * header.bytesPerLine;
+    PcxLineReader reader(source, pixels, header.encoding == 1);
+    AlphaSeen seen;
+    for (int y = 0; y < header.height && !options.cancelled(); ++y) {
+        if (!reader.readLine(line.data(), lineBytes))
+            break;
+        for (int x = 0; x < header.width; ++x)
+            seen.note(alpha[x]);
+        if (seen.anyNonZero && seen.anyBelowOpaque)
+            return true;
+    }
+    return false;
+}
+
+LoadResult linesDelivered(QSize fullSize, const QString &error = {})
+{
+    LoadResult r;
+    r.status = error.isEmpty() ? LoadStatus::Ok : LoadStatus::Partial;
+    r.fullSize = fullSize;
+    r.error = error;
+    return r;
+}
+
+// Decodes the PCX image held in a byte range of the source.
+LoadResult decodePcx(ByteSource &source, ByteRange in, const LoadOptions &options, RowSink &sink)
 {
     PcxHeader header;
-    if (const QString error = parseHeader(in, header); !error.isEmpty()) {
+    if (const QString error = parseHeader(source, in, header); !error.isEmpty()) {
         const bool sized = header.width > 0 && header.height > 0;
         return failed(error, sized ? QSize(header.width, header.height) : QSize());
     }
     const QSize fullSize(header.width, header.height);
+    // Sides are 16-bit, so only the pixel count can be too large.
+    if (qint64(header.width) * header.height > kMaxImagePixels)
+        return failed(QStringLiteral("image too large"), fullSize);
 
     bool trailingPalette = false;
-    const std::array<QRgb, 256> palette = choosePalette(header, in, trailingPalette);
-    ByteRange pixels{in.data + kPcxHeaderSize, in.size - kPcxHeaderSize};
+    const std::array<QRgb, 256> palette = choosePalette(header, source, in, trailingPalette);
+    ByteRange pixels{in.begin + kPcxHeaderSize, in.end};
     if (trailingPalette)
-        pixels.size -= kTrailingPaletteSize;
+        pixels.end -= kTrailingPaletteSize;
 
+    // At most 4 planes of 65535 bytes.
     const qint64 lineBytes = qint64(header.bytesPerLine) * header.planes;
     std::vector<uchar> line(size_t(lineBytes), 0);
-    PcxLineReader reader(pixels, header.encoding == 1);
-    // Decode the first line before allocating, so that a header claiming a
-    // huge image over no data costs nothing.
+    PcxLineReader reader(source, pixels, header.encoding == 1);
+    // Decode the first line before starting the sink, so that a header
+    // claiming a huge image over no data costs nothing.
     if (!reader.readLine(line.data(), lineBytes))
         return failed(QStringLiteral("no pixel data"), fullSize);
 
-    const bool hasAlpha = header.bitsPerPixel == 8 && header.planes == 4;
-    QImage image = allocateImage(header.width, header.height, hasAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32,
-                                 options.background);
-    if (image.isNull())
+    const bool alphaPlane = header.bitsPerPixel == 8 && header.planes == 4;
+    const bool hasAlpha = alphaPlane && alphaPlaneIsReal(header, source, pixels, options);
+    if (options.cancelled())
+        return cancelledLoad(fullSize);
+    if (!sink.start(fullSize, fullSize, hasAlpha))
         return failed(QStringLiteral("image too large"), fullSize);
 
-    PcxRowConverter converter(header, palette);
+    PcxRowConverter converter(header, palette, hasAlpha);
+    std::vector<QRgb> row(size_t(header.width));
     ProgressReporter progress(options.progress);
     int y = 0;
     for (;;) {
         if (options.cancelled())
             return cancelledLoad(fullSize);
-        converter.convert(line.data(), reinterpret_cast<QRgb *>(image.scanLine(y)));
+        converter.convert(line.data(), row.data());
+        sink.putRow(y, row.data());
         ++y;
         progress.report(y, header.height);
         if (y == header.height || !reader.readLine(line.data(), lineBytes))
             break;
     }
 
-    // An alpha plane that is all 0 or all 255 carries no transparency.
-    settleAlpha(image, converter.alphaSeen());
     if (y < header.height)
-        return partial(std::move(image), fullSize, QStringLiteral("file ends before the last line"));
+        return linesDelivered(fullSize, QStringLiteral("file ends before the last line"));
+    // A 256-colour file whose palette was cut off shows its indices as grey:
+    // the picture is not what the file holds, so say so.
+    if (header.bitsPerPixel == 8 && header.planes == 1 && !trailingPalette) {
+        const qint64 left = in.end - reader.pos();
+        QByteArray marker;
+        if (left > 0 && left < kTrailingPaletteSize && source.readExact(reader.pos(), 1, marker) &&
+            uchar(marker[0]) == kPaletteMarker)
+            return linesDelivered(fullSize, QStringLiteral("file ends in the palette"));
+    }
     progress.finish();
-    return ok(std::move(image), fullSize);
-}
-
-bool readWholeFile(const QString &path, QByteArray &bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    bytes = f.readAll();
-    return true;
-}
-
-ByteRange rangeOf(const QByteArray &bytes)
-{
-    return {reinterpret_cast<const uchar *>(bytes.constData()), bytes.size()};
+    return linesDelivered(fullSize);
 }
 
 }  // namespace
 
-LoadResult readPcx(const QString &path, const LoadOptions &options)
+LoadResult readPcx(ByteSource &source, const LoadOptions &options, RowSink &sink)
 {
-    QByteArray file;
-    if (!readWholeFile(path, file))
-        return failed(QStringLiteral("cannot open file"));
-    return decodePcx(rangeOf(file), options);
+    return decodePcx(source, {0, source.size()}, options, sink);
 }
 
-LoadResult readDcx(const QString &path, const LoadOptions &options)
+LoadResult readDcx(ByteSource &source, const LoadOptions &options, RowSink &sink)
 {
-    QByteArray file;
-    if (!readWholeFile(path, file))
-        return failed(QStringLiteral("cannot open file"));
-    const ByteRange all = rangeOf(file);
-    if (all.size == 0)
+    const qint64 size = source.size();
+    if (size == 0)
         return failed(QStringLiteral("empty file"));
-    if (all.size < 8)
+    // The magic and the first two entries of the page offset table.
+    const QByteArray table = source.read(0, 12);
+    if (table.size() < 8)
         return failed(QStringLiteral("truncated header"));
-    if (qFromLittleEndian<quint32>(all.data) != kDcxMagic)
+    const auto *t = reinterpret_cast<const uchar *>(table.constData());
+    if (qFromLittleEndian<quint32>(t) != kDcxMagic)
         return failed(QStringLiteral("not a DCX file"));
 
-    const qint64 first = qFromLittleEndian<quint32>(all.data + 4);
+    const qint64 first = qFromLittleEndian<quint32>(t + 4);
     if (first == 0)
         return failed(QStringLiteral("no pages"));
-    if (first < 8 || first >= all.size)
+    if (first < 8 || first >= size)
         return failed(QStringLiteral("first page offset out of range"));
 
     // The first page runs up to the second when that follows it, else to the
     // end of the file; the 256-colour palette sits at the end of its page.
-    qint64 end = all.size;
-    if (all.size >= 12) {
-        const qint64 second = qFromLittleEndian<quint32>(all.data + 8);
-        if (second > first && second < all.size)
+    qint64 end = size;
+    if (table.size() >= 12) {
+        const qint64 second = qFromLittleEndian<quint32>(t + 8);
+        if (second > first && second < size)
             end = second;
     }
-    return decodePcx({all.data + first, end - first}, options);
+    return decodePcx(source, {first, end}, options, sink);
 }
 
 }  // namespace orlin::imageio::detail

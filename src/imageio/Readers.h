@@ -18,13 +18,13 @@
 
 namespace orlin::imageio::detail {
 
-LoadResult readJpeg(const QString &path, const LoadOptions &options);
-LoadResult readPng(const QString &path, const LoadOptions &options);
-LoadResult readJpeg2000(const QString &path, const LoadOptions &options);
-LoadResult readGif(const QString &path, const LoadOptions &options);
-LoadResult readTiff(const QString &path, const LoadOptions &options);
-LoadResult readBmp(const QString &path, const LoadOptions &options);
-LoadResult readPcx(const QString &path, const LoadOptions &options);
-LoadResult readDcx(const QString &path, const LoadOptions &options);
+LoadResult readJpeg(ByteSource &source, const LoadOptions &options, RowSink &sink);
+LoadResult readPng(ByteSource &source, const LoadOptions &options, RowSink &sink);
+LoadResult readJpeg2000(ByteSource &source, const LoadOptions &options, RowSink &sink);
+LoadResult readGif(ByteSource &source, const LoadOptions &options, RowSink &sink);
+LoadResult readTiff(ByteSource &source, const LoadOptions &options, RowSink &sink);
+LoadResult readBmp(ByteSource &source, const LoadOptions &options, RowSink &sink);
+LoadResult readPcx(ByteSource &source, const LoadOptions &options, RowSink &sink);
+LoadResult readDcx(ByteSource &source, const LoadOptions &options, RowSink &sink);
 
 }  // namespace orlin::imageio::detail

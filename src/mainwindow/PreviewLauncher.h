@@ -24,7 +24,7 @@ public:
         // Where the preview window goes beside the main window.
         std::function<QRect()> defaultPreviewGeometry;
         // The bounds of the preview window's last close (all 0 for none).
-        std::function<QRect()> storedBounds;
+        std::function<StoredWindowBounds()> storedBounds;
         std::function<void(const QRect &)> storeBounds;
     };
 
@@ -46,7 +46,7 @@ public:
     void addToSelection(const QString &path, int rotation) override;
     void removeFromSelection(int index) override;
     QRect defaultPreviewGeometry() const override { return geometry_.defaultPreviewGeometry(); }
-    QRect storedPreviewBounds() const override { return geometry_.storedBounds(); }
+    StoredWindowBounds storedPreviewBounds() const override { return geometry_.storedBounds(); }
     void storePreviewBounds(const QRect &bounds) override { geometry_.storeBounds(bounds); }
 
 private:

@@ -26,6 +26,14 @@ bool isSeparatorKey(const QKeyEvent *key)
     return key->text() == QLatin1String("/") || key->text() == QLatin1String("\\");
 }
 
+// The message of the language file, then what went wrong as the engine
+// and the system tell it (e.g. "No space left on device"), which no
+// translation can know.
+QString withReason(const QString &message, const QString &reason)
+{
+    return reason.isEmpty() ? message : message + QStringLiteral("\n\n") + reason;
+}
+
 }  // namespace
 
 RunController::RunController(const Widgets &widgets, const UiTexts &texts, QWidget *window, QObject *parent)
@@ -77,8 +85,8 @@ void RunController::btnStartClick(const SheetSettings &settings, const std::vect
             return;
         }
     }
-    if (!readySheetFolder(plan.sheetFolder).ok) {
-        prompts_->showError(window_, texts_.text("msgCouldNotWrite"));
+    if (const SheetFolderReady ready = readySheetFolder(plan.sheetFolder); !ready.ok) {
+        prompts_->showError(window_, withReason(texts_.text("msgCouldNotWrite"), ready.error));
         return;
     }
 
@@ -129,10 +137,14 @@ void RunController::btnStartClick(const SheetSettings &settings, const std::vect
         break;
     case SheetOutcome::Cancelled: break;
     case SheetOutcome::WriteFailed:
-    case SheetOutcome::Failed:
         // A page that cannot be written ends the run with the folder
         // message, and the window is usable again.
-        prompts_->showError(window_, texts_.text("msgCouldNotWrite"));
+        prompts_->showError(window_, withReason(texts_.text("msgCouldNotWrite"),
+                                                QStringLiteral("could not write %1: %2")
+                                                    .arg(QDir::toNativeSeparators(result.failedPath), result.error)));
+        break;
+    case SheetOutcome::Failed:
+        prompts_->showError(window_, withReason(texts_.text("msgCouldNotWrite"), result.error));
         break;
     }
     emit finished(closeWindow);

@@ -99,7 +99,9 @@ void TfrmMain::makeParts()
         *browser_, *selection_, *texts_,
         PreviewLauncher::WindowGeometry{
             [this] { return defaultPreviewGeometry(); },
-            [this] { return QRect(previewBounds_.L, previewBounds_.T, previewBounds_.W, previewBounds_.H); },
+            [this] {
+                return StoredWindowBounds{previewBounds_.L, previewBounds_.T, previewBounds_.W, previewBounds_.H};
+            },
             [this](const QRect &r) { previewBounds_ = {r.left(), r.top(), r.width(), r.height()}; }});
     languageMenu_ = new LanguageMenu({c_.mnuLanguage, c_.tbTranslate, c_.tbTranslate2}, catalog_, this);
 }

@@ -182,7 +182,8 @@ private:
     void connectParts();
     void setUpTexts();  // TfrmMainLanguage.cpp
     void applyTexts();  // TfrmMainLanguage.cpp
-    void applyDefaultBounds();
+    QRect defaultBounds() const;  // TfrmMainSettings.cpp
+    void applyBounds(const QRect &bounds);
     void applyRunState();
     QRect defaultPreviewGeometry() const;
 

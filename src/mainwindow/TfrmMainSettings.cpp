@@ -7,6 +7,7 @@
 #include "RunController.h"
 
 #include "generation/SheetFolder.h"
+#include "platform/WindowBounds.h"
 #include "settings/SettingsStore.h"
 #include "settings/SettingsPersistence.h"
 
@@ -30,12 +31,19 @@ bool isFolder(const QString &path) { return !path.isEmpty() && QFileInfo(path).i
 
 }  // namespace
 
-void TfrmMain::applyDefaultBounds()
+QRect TfrmMain::defaultBounds() const
 {
+    // 100 pixels in from the primary screen's edges, never smaller than designed.
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->size() : QSize(1024, 768);
-    move(100, 100);
-    resize(screenSize.width() - 200, screenSize.height() - 200);
+    return QRect(QPoint(100, 100),
+                 QSize(screenSize.width() - 200, screenSize.height() - 200).expandedTo(minimumSize()));
+}
+
+void TfrmMain::applyBounds(const QRect &bounds)
+{
+    move(bounds.topLeft());
+    resize(bounds.size());
 }
 
 void TfrmMain::Readini()
@@ -53,9 +61,11 @@ void TfrmMain::Readini()
         for (const SettingCorrection &c : sanitize(settings_))
             qCWarning(lcSettings) << "stored" << c.field << c.was << "is out of range; using" << c.now;
         previewBounds_ = {state.L2, state.T2, state.W2, state.H2};
-        // Applied as stored; the least size still holds.
-        resize(state.W, state.H);
-        move(state.L, state.T);
+        // The stored bounds are anyone's to edit and the screens may have
+        // changed since: held to a size the window can have and a place
+        // where its title bar can be reached.
+        applyBounds(restoredWindowBounds({state.L, state.T, state.W, state.H}, minimumSize(), frameMargins(*this),
+                                         availableScreenAreas(), defaultBounds()));
         run_->setOutputFolder(isFolder(state.OutputFolder) ? state.OutputFolder : defaultOutputFolder());
         createSingleLevel(run_->outputFolder());
         if (isFolder(state.InputFolder))
@@ -66,7 +76,7 @@ void TfrmMain::Readini()
 
     // A first start, or a store that lacks a value or holds one of the
     // wrong type: every value takes its default at once.
-    applyDefaultBounds();
+    applyBounds(defaultBounds());
     settings_ = SheetSettings();
     run_->setOutputFolder(defaultOutputFolder());
     createSingleLevel(run_->outputFolder());

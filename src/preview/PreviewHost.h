@@ -6,6 +6,8 @@
 // file browser and the selection panel, so the preview window never touches
 // their controls.
 
+#include "platform/WindowBounds.h"
+
 #include <QRect>
 #include <QString>
 
@@ -41,8 +43,9 @@ public:
     // Where the window goes when no bounds are stored: relative to the main
     // window. Frame geometry (left, top, width, height).
     virtual QRect defaultPreviewGeometry() const = 0;
-    // The bounds stored at the window's last close (all 0 for none).
-    virtual QRect storedPreviewBounds() const = 0;
+    // The bounds stored at the window's last close (all 0 for none), as
+    // stored: the window holds them to its screens.
+    virtual StoredWindowBounds storedPreviewBounds() const = 0;
     virtual void storePreviewBounds(const QRect &bounds) = 0;
 };
 

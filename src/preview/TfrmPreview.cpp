@@ -197,9 +197,14 @@ void TfrmPreview::placeWindow()
 {
     if (!host_)
         return;
-    const QRect stored = host_->storedPreviewBounds();
-    const bool complete = stored.left() != 0 && stored.top() != 0 && stored.width() != 0 && stored.height() != 0;
-    const QRect bounds = complete ? stored : host_->defaultPreviewGeometry();
+    const StoredWindowBounds stored = host_->storedPreviewBounds();
+    const bool complete = stored.left != 0 && stored.top != 0 && stored.width != 0 && stored.height != 0;
+    const QRect beside = host_->defaultPreviewGeometry();
+    // Stored bounds are held to the screens as the main window's are; the
+    // place beside the main window stands in when they leave nothing usable.
+    const QRect bounds =
+        complete ? restoredWindowBounds(stored, minimumSize(), frameMargins(*this), availableScreenAreas(), beside)
+                 : beside;
     move(bounds.topLeft());
     resize(bounds.size().expandedTo(minimumSize()));
 }

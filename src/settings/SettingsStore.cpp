@@ -1,4 +1,5 @@
 #include "SettingsStore.h"
+#include "SettingsStoreText.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,12 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace orlin {
 
@@ -116,15 +123,51 @@ QString serialise(const QHash<QString, QVariant> &values)
     return out;
 }
 
-bool readFile(const QString &path, QHash<QString, QVariant> *values)
+// A store holds a few dozen short values; far more than that is not a
+// store this program wrote, and reading it whole would cost without bound.
+constexpr qint64 kMaxStoreBytes = 1024 * 1024;
+
+enum class FileRead {
+    Ok,       // read and parsed, or no file at all (an empty key)
+    Damaged,  // a file that cannot be read or parsed: replaced by a sound one on save
+    Refused,  // not a regular file, or too large: never opened for reading whole, never replaced
+};
+
+FileRead readFile(const QString &path, QHash<QString, QVariant> *values)
 {
     values->clear();
-    if (!QFileInfo::exists(path))
-        return true;
+    // The type is checked before anything is opened: opening a FIFO for
+    // reading waits for a writer, and a device such as /dev/zero never ends.
+    const QFileInfo info(path);
+    if (!info.exists())
+        return FileRead::Ok;
+    if (!info.isFile() || info.size() > kMaxStoreBytes)
+        return FileRead::Refused;
     QFile f(path);
+#ifdef Q_OS_UNIX
+    // Without waiting, and checked again on what was opened: the path may
+    // have been swapped for a FIFO since the check.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened {};
+    if (fd < 0)
+        return FileRead::Damaged;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return FileRead::Refused;
+    }
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return FileRead::Damaged;
+    }
+#else
     if (!f.open(QIODevice::ReadOnly))
-        return false;
-    return parse(QString::fromUtf8(f.readAll()), values);
+        return FileRead::Damaged;
+#endif
+    // Bounded even if the file grew after the check.
+    const QByteArray bytes = f.read(kMaxStoreBytes + 1);
+    if (bytes.size() > kMaxStoreBytes)
+        return FileRead::Refused;
+    return parse(QString::fromUtf8(bytes), values) ? FileRead::Ok : FileRead::Damaged;
 }
 
 }  // namespace
@@ -200,7 +243,7 @@ bool SettingsStore::open()
     removed_.clear();
     if (isRegistryPath(path_))
         return readRegistry(path_, &values_);
-    return readFile(path_, &values_);
+    return readFile(path_, &values_) == FileRead::Ok;
 }
 
 SettingsStore::Read SettingsStore::readInt(const QString &name, qint32 *value) const
@@ -270,8 +313,18 @@ bool SettingsStore::save(QString *error)
     }
     // What is on disk now, with this store's changes on top.
     QHash<QString, QVariant> merged;
-    if (!readFile(path_, &merged))
-        merged.clear();  // an unreadable file is replaced by a sound one
+    switch (readFile(path_, &merged)) {
+    case FileRead::Ok: break;
+    case FileRead::Damaged: merged.clear(); break;  // an unreadable file is replaced by a sound one
+    case FileRead::Refused:
+        // Something else stands where the store belongs (a device, a FIFO,
+        // a file far larger than any store): it is left as it is.
+        if (error)
+            *error = QStringLiteral("%1 is not a regular file of at most %2 MB; it is left as it is")
+                         .arg(QDir::toNativeSeparators(path_))
+                         .arg(kMaxStoreBytes / (1024 * 1024));
+        return false;
+    }
     for (auto it = written_.constBegin(); it != written_.constEnd(); ++it)
         merged.insert(it.key(), it.value());
     for (const QString &name : std::as_const(removed_))
@@ -289,5 +342,15 @@ bool SettingsStore::save(QString *error)
     removed_.clear();
     return true;
 }
+
+// ---- The file format on bytes in memory (SettingsStoreText.h) ------------
+
+bool parseSettingsStoreBytes(const QByteArray &bytes, QHash<QString, QVariant> *values)
+{
+    values->clear();
+    return parse(QString::fromUtf8(bytes), values);
+}
+
+QByteArray settingsStoreBytes(const QHash<QString, QVariant> &values) { return serialise(values).toUtf8(); }
 
 }  // namespace orlin

@@ -37,7 +37,9 @@ public:
     explicit SettingsStore(QString filePath);
 
     // Opens the key: reads the file when it exists (a missing file is an
-    // empty key). False when the file exists but cannot be read or parsed.
+    // empty key). False, with the key empty, when the file exists but cannot
+    // be read or parsed, or is not a regular file (a FIFO or a device is
+    // never opened), or is larger than any store (over 1 MB).
     bool open();
 
     Read readInt(const QString &name, qint32 *value) const;
@@ -48,7 +50,10 @@ public:
 
     // Writes the key back: values of this store over those on disk now
     // (values another copy wrote meanwhile and this one never touched are
-    // kept). Creates the folders on the way. False with *error when it fails.
+    // kept). Creates the folders on the way. A file that could not be parsed
+    // is replaced by a sound one; one that is not a regular file or is too
+    // large is left as it is and nothing is saved. False with *error when it
+    // fails.
     bool save(QString *error = nullptr);
 
     const QString &path() const { return path_; }

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 using orlin::test::gradientImage;
 using orlin::test::withOrientation;
 using orlin::test::writeFile;
@@ -101,6 +104,43 @@ TEST_F(CliRun, ExitStatusTellsUsageFromRunFailures)
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: orlin-sheet")));
 }
+
+TEST_F(CliRun, FilesOfTheUserInTheOutputFolderSurviveARunWithoutSheetName)
+{
+    writeFile(output.path(), "test.txt", "the user's notes");
+    const ToolRun r = orlinSheet({"-q", "-o", out(), "-n", "", photos.filePath("IMG_1.jpeg")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(out("index1.jpg")));
+    EXPECT_EQ(orlin::test::readFile(out("test.txt")), QByteArray("the user's notes"));
+    EXPECT_EQ(QDir(out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"index1.jpg", "test.txt"}));
+}
+
+#ifdef Q_OS_UNIX
+TEST_F(CliRun, FailuresNameWhatFailedWithTheSystemsReason)
+{
+    writeFile(output.path(), "S", "a file where the sheet folder should be");
+    const ToolRun noFolder = orlinSheet({"-q", "-o", out(), "-n", "S", photos.path()});
+    EXPECT_EQ(noFolder.exitCode, 1);
+    const QString exists = QString::fromLocal8Bit(std::strerror(EEXIST));
+    EXPECT_EQ(noFolder.err.trimmed(), QStringLiteral("orlin-sheet: cannot create the sheet folder %1: %2")
+                                          .arg(QDir::toNativeSeparators(out("S/")), exists));
+
+    // A limit on file sizes stands in for a full disk: the page is cut
+    // short, and the message says why instead of "Unknown error".
+    const QString limited = QStringLiteral("trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"");
+    QProcess p;
+    p.start(QStringLiteral("/bin/sh"), {"-c", limited, QStringLiteral(ORLIN_SHEET_EXE), "-q", "--format", "bmp", "-o",
+                                        out(), "-n", "Full", photos.path()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("could not write %1: %2")
+                                 .arg(QDir::toNativeSeparators(out("Full/index1.bmp")),
+                                      QString::fromLocal8Bit(std::strerror(EFBIG)))))
+        << err.toStdString();
+}
+#endif
 
 TEST_F(CliRun, ExifOrientationStandsPortraitsUpright)
 {

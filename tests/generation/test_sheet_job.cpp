@@ -12,10 +12,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
 
 using namespace orlin;
 using orlin::test::gradientImage;
@@ -146,6 +156,79 @@ TEST(SheetJob, FailedWriteStopsWithThePathAndReason)
     EXPECT_FALSE(r.error.isEmpty());
     EXPECT_EQ(r.pagesWritten, 0);
 }
+
+#ifdef Q_OS_UNIX
+namespace {
+
+// A limit on the size of files written stands in for a full disk: the
+// system takes part of a write and refuses the next, as a full disk does.
+// Held for the scope; a refused write then fails with EFBIG instead of
+// ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = nullptr;
+};
+
+QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+}  // namespace
+
+TEST(PageFiles, FullDiskFailsWithTheSystemsReasonAndKeepsThePreviousPage)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir.path(), "index1.bmp", "the previous page");
+    SheetSettings bmp;
+    bmp.OutputFormat = OutputBmp;
+    QString error;
+    {
+        const FileSizeLimit limit(16 * 1024);
+        EXPECT_FALSE(writePageFile(gradientImage(300, 200), path, bmp, &error));  // 180 KB as a BMP
+    }
+    EXPECT_EQ(error, systemText(EFBIG));
+    EXPECT_EQ(readFile(path), QByteArray("the previous page"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"index1.bmp"});
+
+    // A device that refuses every byte.
+    QFile full(QStringLiteral("/dev/full"));
+    if (full.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        EXPECT_FALSE(imageio::writeAll(full, QByteArray(4096, 'x'), &error));
+        EXPECT_EQ(error, systemText(ENOSPC));
+    }
+}
+
+TEST(PageFiles, FifoInThePagesPlaceIsLeftAlone)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("index1.jpg");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString link = dir.filePath("index2.jpg");
+    ASSERT_TRUE(QFile::link(fifo, link));
+    for (const QString &path : {fifo, link}) {
+        SCOPED_TRACE(path.toStdString());
+        QString error;
+        EXPECT_FALSE(writePageFile(gradientImage(40, 30), path, SheetSettings(), &error));
+        EXPECT_EQ(error, QStringLiteral("not a regular file"));
+    }
+    const QFileInfo after(fifo);
+    EXPECT_TRUE(after.exists() && !after.isFile() && !after.isSymLink());
+}
+#endif
 
 TEST(SheetJob, ProgressReportsEveryImage)
 {

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <unistd.h>
 
 using namespace orlin;
@@ -130,33 +133,59 @@ TEST(SheetRunPlan, OutputFolderIsMadeAsTheFrontEndAsks)
 TEST(SheetRunPlan, ReadyMakesTheSheetFolderAndLeavesNoTestFile)
 {
     const struct {
-        const char *sheetFolder;  // under the temporary folder, which holds "S/index1.jpg"
-        bool ok;
+        const char *sheetFolder;  // under the temporary folder, which holds "S/index1.jpg" and "file.txt"
+        int failure;              // 0 when it is made, else the errno whose text the message ends with
     } cases[] = {
-        {"Fresh/", true},
-        {"S/", true},  // an existing sheet, replaced after the front end agreed
-        {"missing/Fresh/", false},  // one level only
+        {"Fresh/", 0},
+        {"S/", 0},                 // an existing sheet, replaced after the front end agreed
+        {"missing/Fresh/", ENOENT},  // one level only
+        // Fails even for root, who writes into read-only folders.
+        {"file.txt/S/", ENOTDIR},
+        {"file.txt/", EEXIST},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.sheetFolder);
         QTemporaryDir root;
         ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("S")));
         writeFile(root.filePath(QStringLiteral("S")), QStringLiteral("index1.jpg"), "page");
+        writeFile(root.path(), QStringLiteral("file.txt"), "a file");
         const QString folder = root.filePath(QLatin1String(c.sheetFolder));
 
         const SheetFolderReady ready = readySheetFolder(folder);
-        EXPECT_EQ(ready.ok, c.ok);
-        EXPECT_EQ(QFileInfo(folder).isDir(), c.ok);
-        if (c.ok) {
+        EXPECT_EQ(ready.ok, c.failure == 0);
+        EXPECT_EQ(QFileInfo(folder).isDir(), c.failure == 0);
+        if (c.failure == 0) {
             EXPECT_TRUE(ready.error.isEmpty());
-            EXPECT_FALSE(QFile::exists(folder + QStringLiteral("test.txt")));
-            // Readying writes nothing but its test: an existing sheet stays.
+            // Readying leaves nothing behind, and an existing sheet stays.
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      QLatin1String(c.sheetFolder) == QLatin1String("S/") ? QStringList{"index1.jpg"} : QStringList());
             EXPECT_EQ(readFile(root.filePath(QStringLiteral("S/index1.jpg"))), QByteArray("page"));
         } else {
-            EXPECT_TRUE(ready.error.startsWith(QStringLiteral("cannot write to ") + QDir::toNativeSeparators(folder)))
-                << ready.error.toStdString();
+            // The folder that could not be made, and the system's reason.
+            const QString prefix =
+                QStringLiteral("cannot create the sheet folder ") + QDir::toNativeSeparators(folder) + QStringLiteral(": ");
+            EXPECT_TRUE(ready.error.startsWith(prefix)) << ready.error.toStdString();
+#ifdef Q_OS_UNIX
+            EXPECT_EQ(ready.error.mid(prefix.size()), QString::fromLocal8Bit(std::strerror(c.failure)));
+#endif
         }
     }
+}
+
+TEST(SheetRunPlan, FilesOfTheUserInTheSheetFolderSurviveReadying)
+{
+    // With no sheet name the pages go into the output folder itself, where
+    // the user keeps files of their own.
+    QTemporaryDir root;
+    writeFile(root.path(), QStringLiteral("test.txt"), "the user's notes");
+    const SheetRunPlan plan = planSheetRun({root.path(), QString()}, SheetSettings());
+    ASSERT_EQ(slashed(plan.sheetFolder), slashed(root.path() + QLatin1Char('/')));
+
+    const SheetFolderReady ready = readySheetFolder(plan.sheetFolder);
+    EXPECT_TRUE(ready.ok) << ready.error.toStdString();
+    EXPECT_EQ(readFile(root.filePath(QStringLiteral("test.txt"))), QByteArray("the user's notes"));
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"test.txt"});
 }
 
 TEST(SheetRunPlan, ReadOnlySheetFolderIsRefusedWithItsName)

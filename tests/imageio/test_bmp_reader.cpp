@@ -1,9 +1,13 @@
 // BMP, DIB and RLE files built byte by byte and read through loadImage(),
-// so that the extension dispatch is part of every case.
+// so that the extension dispatch is part of every case; the reader is called
+// directly where what it reads and puts is the point.
 
 #include "ImageLoader.h"
+#include "Readers.h"
+#include "RowSink.h"
 #include "support/LittleEndianBytes.h"
 #include "support/PixelProbes.h"
+#include "support/ReaderProbes.h"
 #include "support/TestImages.h"
 
 #include <QTemporaryDir>
@@ -13,21 +17,31 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
+using orlin::imageio::ByteSource;
+using orlin::imageio::FileByteSource;
+using orlin::imageio::kMaxImageSide;
 using orlin::imageio::LoadOptions;
 using orlin::imageio::LoadResult;
 using orlin::imageio::LoadStatus;
 using orlin::imageio::loadImage;
+using orlin::imageio::makeRowSink;
+using orlin::imageio::MemoryByteSource;
+using orlin::imageio::detail::readBmp;
+using orlin::test::CountingByteSource;
 using orlin::test::expectPixels;
 using orlin::test::loadBytes;
 using orlin::test::Probe;
 using orlin::test::bytes;
 using orlin::test::put16;
 using orlin::test::put32;
+using orlin::test::RecordingSink;
+using orlin::test::writeSparseFile;
 
 using namespace orlin::test::colours;
 
@@ -243,6 +257,21 @@ std::vector<DecodeCase> decodeCases()
          {{0, 1, kRed}, {1, 1, kGreen}, {4, 1, kRed}, {5, 1, kBackground},
           {0, 0, kBackground}, {1, 0, kBlue}, {2, 0, kWhite}, {3, 0, kGreen}, {5, 0, kWhite},
           {6, 0, kBackground}}},
+        {"RLE8 run past the right edge is clipped, not carried into the next row", "clip.rle",
+         {.width = 3, .height = 2, .bits = 8, .compression = 1, .palette = rgbw,
+          .pixels = bytes({5, 0,  0, 0,  1, 1,  0, 1})},
+         {3, 2}, QImage::Format_RGB32,
+         {{0, 1, kRed}, {2, 1, kRed}, {0, 0, kGreen}, {1, 0, kBackground}, {2, 0, kBackground}}},
+        {"RLE4 absolute run past the right edge, indices past the palette read black", "clip4.bmp",
+         {.width = 3, .height = 1, .bits = 4, .compression = 2, .colorsUsed = 2, .palette = {kRed, kGreen},
+          .pixels = bytes({0, 5, 0x01, 0x7F, 0x10, 0,  0, 1})},
+         {3, 1}, QImage::Format_RGB32,
+         {{0, 0, kRed}, {1, 0, kGreen}, {2, 0, kBlack}}},
+        {"RLE8 runs after a delta past the last row are ignored", "pasttop.rle",
+         {.width = 2, .height = 2, .bits = 8, .compression = 1, .palette = rgbw,
+          .pixels = bytes({2, 0,  0, 2, 0, 5,  2, 1,  0, 1})},
+         {2, 2}, QImage::Format_RGB32,
+         {{0, 1, kRed}, {1, 1, kRed}, {0, 0, kBackground}, {1, 0, kBackground}}},
         {"bare DIB, 8 bits: palette after the header, pixels after the palette", "bare8.dib",
          {.width = 2, .height = 1, .bits = 8, .colorsUsed = 2, .palette = {kRed, kGreen},
           .pixels = rows({bytes({1, 0})}), .fileHeader = false},
@@ -379,6 +408,116 @@ TEST(BmpReaderTroublesomeFiles, FailOrGivePartialWithoutCrashing)
             EXPECT_FALSE(r.error.isEmpty());
         }
         expectPixels(r.image, c.probes);
+    }
+}
+
+// The picture sits at the start of a 1 GB file (a sparse one: the rest is
+// a hole). The reader asks its source for the headers, the palette and the
+// pixels it decodes, a chunk at most beyond them, never the whole file.
+TEST(BmpReaderLargeFiles, ReadsOnlyThePictureAtTheStartOfAHugeFile)
+{
+    struct Case {
+        const char *name;
+        BmpParts parts;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> cases = {
+        {"24 bits",
+         {.width = 2, .height = 2, .pixels = rows({bytes({0, 0, 255, 0, 255, 0}), bytes({255, 0, 0, 9, 8, 7})})},
+         {{0, 1, kRed}, {1, 1, kGreen}, {0, 0, kBlue}, {1, 0, qRgb(7, 8, 9)}}},
+        {"RLE8", {.width = 3, .height = 2, .bits = 8, .compression = 1, .palette = {kRed, kGreen},
+                  .pixels = bytes({3, 1, 0, 0, 1, 0, 0, 1})},
+         {{0, 1, kGreen}, {2, 1, kGreen}, {0, 0, kRed}, {1, 0, kBackground}}},
+        {"bare DIB, 1 bit", {.width = 9, .height = 1, .bits = 1, .palette = {kBlack, kWhite},
+                             .pixels = rows({bytes({0x80, 0x80})}), .fileHeader = false},
+         {{0, 0, kWhite}, {1, 0, kBlack}, {8, 0, kWhite}}},
+    };
+    constexpr qint64 kFileSize = qint64(1) << 30;
+    constexpr qint64 kMostRead = qint64(256) << 10;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeSparseFile(dir.path(), QStringLiteral("sparse.bmp"), buildBmp(c.parts), kFileSize);
+        ASSERT_FALSE(path.isEmpty());
+        FileByteSource file(path);
+        ASSERT_EQ(file.size(), kFileSize);
+        CountingByteSource counting(file);
+        const LoadOptions options = withBackground();
+        const auto sink = makeRowSink(options);
+        const LoadResult r = readBmp(counting, options, *sink);
+        ASSERT_EQ(r.status, LoadStatus::Ok) << r.error.toStdString();
+        const QImage image = sink->finish(options.background);
+        EXPECT_EQ(image.size(), QSize(c.parts.width, c.parts.height));
+        expectPixels(image, c.probes);
+        EXPECT_LT(counting.requested(), kMostRead);
+        EXPECT_EQ(loadImage(path, options).status, LoadStatus::Ok);
+    }
+}
+
+// Headers declaring huge pictures over a few bytes of data. The reader
+// refuses before the sink allocates anything, or starts the sink and puts
+// only the rows it decoded (the sink fills the rest, and a resampling sink
+// never holds the whole): its own reads and rows follow the data, not the
+// declared size.
+TEST(BmpReaderLargeFiles, HeaderBombsCostOnlyWhatTheirDataHolds)
+{
+    constexpr qint32 kWide = kMaxImageSide;  // 2^20 x 256 is just within the pixel limit
+    const std::vector<QRgb> palette = {kRed, kGreen};
+    auto rle8 = [&](const QByteArray &stream) {
+        return buildBmp({.width = kWide, .height = 256, .bits = 8, .compression = 1, .palette = palette,
+                         .pixels = stream});
+    };
+    QByteArray manyEndsOfLine;
+    for (int i = 0; i < 100; ++i)
+        manyEndsOfLine += bytes({0, 0});
+    manyEndsOfLine += bytes({200, 1});
+    struct Case {
+        const char *name;
+        QByteArray data;
+        bool refuse;
+        LoadStatus status;
+        const char *error;
+        int starts;
+        std::set<int> rows;
+    };
+    const std::vector<Case> cases = {
+        {"24 bits, 16384 x 16384 over ten bytes",
+         buildBmp({.width = 16384, .height = 16384, .pixels = QByteArray(10, '\0')}), false, LoadStatus::Failed,
+         "no pixel data", 0, {}},
+        {"1 bit, 2^20 x 256 over ten bytes",
+         buildBmp({.width = kWide, .height = 256, .bits = 1, .palette = {kBlack, kWhite},
+                   .pixels = QByteArray(10, '\0')}),
+         false, LoadStatus::Failed, "no pixel data", 0, {}},
+        {"one pixel wider than the longest side",
+         buildBmp({.width = kWide + 1, .height = 1, .bits = 1, .palette = {kBlack, kWhite},
+                   .pixels = QByteArray(10, '\0')}),
+         false, LoadStatus::Failed, "image too large", 0, {}},
+        {"24 bits, 4096 x 65536 with two rows",
+         buildBmp({.width = 4096, .height = 65536, .pixels = QByteArray(2 * 4096 * 3, '\x40')}), false,
+         LoadStatus::Partial, "file ends before the last row", 1, {65535, 65534}},
+        {"RLE8 2^20 x 256, one run and the data ends", rle8(bytes({255, 1, 255, 0})), false, LoadStatus::Partial,
+         "compressed data ends early", 1, {255}},
+        {"RLE8, rows left by a hundred ends of line are not put", rle8(manyEndsOfLine), false, LoadStatus::Partial,
+         "compressed data ends early", 1, {155}},
+        {"RLE8 ending the bitmap at once", rle8(bytes({0, 1})), false, LoadStatus::Ok, "", 1, {}},
+        {"RLE8 deltas past the top", rle8(bytes({0, 2, 255, 255, 0, 2, 255, 255, 9, 1})), false, LoadStatus::Ok,
+         "", 1, {}},
+        {"RLE8 the sink refuses", rle8(bytes({4, 1, 0, 1})), true, LoadStatus::Failed, "image too large", 1, {}},
+        {"24 bits the sink refuses", buildBmp({.width = 4096, .height = 65536, .pixels = QByteArray(4096 * 3, '\0')}),
+         true, LoadStatus::Failed, "image too large", 1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryByteSource memory(c.data);
+        CountingByteSource counting(memory);
+        RecordingSink sink(c.refuse);
+        const LoadResult r = readBmp(counting, withBackground(), sink);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.error.toStdString(), c.error);
+        EXPECT_EQ(sink.starts, c.starts);
+        EXPECT_EQ(sink.rows, c.rows);
+        EXPECT_LE(counting.requested(), 2 * c.data.size());
     }
 }
 

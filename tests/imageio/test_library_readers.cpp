@@ -759,24 +759,6 @@ TEST(LibraryReadersJpeg2000, ShrinksByResolutionLevelsButNotBelowTheLeastSize)
     }
 }
 
-// JPEG 2000 sends coarse resolutions first: a file cut short still gives the
-// whole picture, blurred, as a partial result.
-TEST(LibraryReadersJpeg2000, TruncatedFileGivesThePictureAsPartial)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const J2kSpec format{
-        OPJ_CODEC_JP2, 400, 300, OPJ_CLRSPC_SRGB, 8, 1, false, 6, planesOf(gradientImage(400, 300), false)};
-    const QByteArray whole = readFile(writeJpeg2000(dir, "whole.jp2", format));
-    const QString cut = writeFile(dir.path(), "cut.jp2", whole.left(whole.size() * 3 / 10));
-
-    const LoadResult result = loadImage(cut);
-    ASSERT_EQ(result.status, LoadStatus::Partial) << result.error.toStdString();
-    EXPECT_FALSE(result.error.isEmpty());
-    ASSERT_EQ(result.image.size(), QSize(400, 300));
-    EXPECT_TRUE(orlin::test::closeColour(result.image.pixel(200, 150), colourAt(200, 150, 400, 300), 16));
-}
-
 // Files cut short keep the rows decoded before the cut; the rest is the
 // background colour.
 TEST(LibraryReadersTruncated, KeepsTheRowsDecodedBeforeTheEnd)

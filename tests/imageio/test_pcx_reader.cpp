@@ -1,10 +1,14 @@
 // PCX and DCX files built byte by byte and read through loadImage(), so
-// that the extension dispatch is part of every case.
+// that the extension dispatch is part of every case; the readers are called
+// directly where what they read and put is the point.
 
 #include "ImageLoader.h"
+#include "Readers.h"
+#include "RowSink.h"
 #include "support/CancelProbe.h"
 #include "support/LittleEndianBytes.h"
 #include "support/PixelProbes.h"
+#include "support/ReaderProbes.h"
 #include "support/TestImages.h"
 
 #include <QTemporaryDir>
@@ -14,21 +18,30 @@
 #include <algorithm>
 #include <atomic>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
+using orlin::imageio::ByteSource;
+using orlin::imageio::FileByteSource;
 using orlin::imageio::LoadOptions;
 using orlin::imageio::LoadResult;
 using orlin::imageio::LoadStatus;
 using orlin::imageio::loadImage;
+using orlin::imageio::makeRowSink;
+using orlin::imageio::MemoryByteSource;
+using orlin::imageio::RowSink;
+using orlin::test::CountingByteSource;
 using orlin::test::expectPixels;
 using orlin::test::loadBytes;
 using orlin::test::Probe;
 using orlin::test::bytes;
 using orlin::test::put16;
 using orlin::test::put32;
+using orlin::test::RecordingSink;
+using orlin::test::writeSparseFile;
 
 using namespace orlin::test::colours;
 
@@ -192,6 +205,9 @@ std::vector<DecodeCase> decodeCases()
         {"8 bits x 4 planes, alpha all 0 is opaque",
          {.planes = 4, .width = 2, .height = 1, .lines = {bytes({255, 0, 0, 255, 0, 0, 0, 0})}},
          {2, 1}, QImage::Format_RGB32, {{0, 0, kRed}, {1, 0, kGreen}}},
+        {"a run going on past the last line is ignored",
+         {.planes = 3, .width = 2, .height = 1, .encoded = bytes({0xC9, 30})},
+         {2, 1}, QImage::Format_RGB32, {{0, 0, qRgb(30, 30, 30)}, {1, 0, qRgb(30, 30, 30)}}},
         {"window not at the origin", {.planes = 3, .width = 2, .height = 1, .xMin = 10, .yMin = 20,
                                       .lines = {bytes({1, 2, 3, 4, 5, 6})}},
          {2, 1}, QImage::Format_RGB32, {{0, 0, qRgb(1, 3, 5)}, {1, 0, qRgb(2, 4, 6)}}},
@@ -316,6 +332,10 @@ std::vector<TroubleCase> troubleCases()
     put32(dcxNoPages, 0);
     QByteArray dcxBadMagic = buildDcx({onePage});
     dcxBadMagic[0] = 0;
+    // Two 256-colour pixels whose palette the file lost most of.
+    const QByteArray paletteCut =
+        buildPcx({.width = 2, .height = 1, .lines = {bytes({1, 2})}, .trailer = trailingPalette({{1, kRed}})})
+            .chopped(700);
     return {
         {"empty PCX", "empty.pcx", {}, LoadStatus::Failed, {}},
         {"header cut short", "short.pcx", good.left(100), LoadStatus::Failed, {}},
@@ -340,6 +360,7 @@ std::vector<TroubleCase> troubleCases()
         {"DCX with the wrong magic", "magic.dcx", dcxBadMagic, LoadStatus::Failed, {}},
         {"DCX page offset past the end", "pastend.dcx", dcxPastEnd, LoadStatus::Failed, {}},
         {"DCX without pages", "nopages.dcx", dcxNoPages, LoadStatus::Failed, {}},
+        {"256-colour palette cut short", "palcut.pcx", paletteCut, LoadStatus::Partial, {}},
         {"DCX first page cut short", "cutpage.dcx", buildDcx({good}).left(12 + 128 + 6 + 6),
          LoadStatus::Partial, {{0, 0, kRed}, {1, 1, kGreen}, {0, 2, kBackground}}},
     };
@@ -359,6 +380,99 @@ TEST(PcxReaderTroublesomeFiles, FailOrGivePartialWithoutCrashing)
             continue;
         }
         expectPixels(r.image, c.probes);
+    }
+}
+
+using PcxFamilyReader = LoadResult (*)(ByteSource &, const LoadOptions &, RowSink &);
+
+// The picture sits at the start of a 1 GB file (a sparse one: the rest is
+// a hole). The reader asks its source for the header, the lines it decodes
+// (a chunk at most beyond them) and where a palette may end the data, never
+// the whole file.
+TEST(PcxReaderLargeFiles, ReadsOnlyThePictureAtTheStartOfAHugeFile)
+{
+    const QByteArray rgb = buildPcx({.planes = 3, .width = 2, .height = 2,
+                                     .lines = {bytes({255, 0, 0, 255, 0, 0}), bytes({0, 0, 0, 0, 255, 9})}});
+    struct Case {
+        const char *name;
+        const char *fileName;
+        QByteArray data;
+        PcxFamilyReader read;
+    };
+    const std::vector<Case> cases = {
+        {"PCX", "sparse.pcx", rgb, orlin::imageio::detail::readPcx},
+        {"DCX", "sparse.dcx", buildDcx({rgb}), orlin::imageio::detail::readDcx},
+    };
+    constexpr qint64 kFileSize = qint64(1) << 30;
+    constexpr qint64 kMostRead = qint64(256) << 10;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeSparseFile(dir.path(), QString::fromLatin1(c.fileName), c.data, kFileSize);
+        ASSERT_FALSE(path.isEmpty());
+        FileByteSource file(path);
+        ASSERT_EQ(file.size(), kFileSize);
+        CountingByteSource counting(file);
+        const LoadOptions options = withBackground();
+        const auto sink = makeRowSink(options);
+        const LoadResult r = c.read(counting, options, *sink);
+        ASSERT_EQ(r.status, LoadStatus::Ok) << r.error.toStdString();
+        const QImage image = sink->finish(options.background);
+        EXPECT_EQ(image.size(), QSize(2, 2));
+        expectPixels(image, {{0, 0, kRed}, {1, 0, kGreen}, {0, 1, kBlue}, {1, 1, qRgb(0, 0, 9)}});
+        EXPECT_LT(counting.requested(), kMostRead);
+        EXPECT_EQ(loadImage(path, options).status, LoadStatus::Ok);
+    }
+}
+
+// Headers declaring huge pictures over a few bytes of data. The reader
+// refuses before the sink allocates anything, or starts the sink and puts
+// only the lines it decoded: its own reads and rows follow the data, not the
+// declared size.
+TEST(PcxReaderLargeFiles, HeaderBombsCostOnlyWhatTheirDataHolds)
+{
+    // 65535 x 4096 is just within the pixel limit; one line of it, run-length coded.
+    const PcxParts wideMono{.bits = 1, .width = 65535, .height = 4096, .lines = {QByteArray(8192, '\0')}};
+    const PcxParts wideAlpha{.planes = 4, .width = 65535, .height = 4096,
+                             .lines = {QByteArray(4 * 65535, char(255))}};
+    struct Case {
+        const char *name;
+        QByteArray data;
+        PcxFamilyReader read;
+        bool refuse;
+        LoadStatus status;
+        const char *error;
+        int starts;
+        std::set<int> rows;
+    };
+    const auto readPcx = orlin::imageio::detail::readPcx;
+    const auto readDcx = orlin::imageio::detail::readDcx;
+    const std::vector<Case> cases = {
+        {"1 bit 65535 x 4096, one line", buildPcx(wideMono), readPcx, false, LoadStatus::Partial,
+         "file ends before the last line", 1, {0}},
+        {"8 bits x 4 planes 65535 x 4096, one line", buildPcx(wideAlpha), readPcx, false, LoadStatus::Partial,
+         "file ends before the last line", 1, {0}},
+        {"8 bits 16384 x 16384, header only", buildPcx({.width = 16384, .height = 16384}), readPcx, false,
+         LoadStatus::Failed, "no pixel data", 0, {}},
+        {"65535 x 65535, over the pixel limit", buildPcx({.width = 65535, .height = 65535, .lines = {bytes({0})}}),
+         readPcx, false, LoadStatus::Failed, "image too large", 0, {}},
+        {"DCX page 65535 x 4096, one line", buildDcx({buildPcx(wideMono)}), readDcx, false, LoadStatus::Partial,
+         "file ends before the last line", 1, {0}},
+        {"the sink refuses", buildPcx(wideMono), readPcx, true, LoadStatus::Failed, "image too large", 1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryByteSource memory(c.data);
+        CountingByteSource counting(memory);
+        RecordingSink sink(c.refuse);
+        const LoadResult r = c.read(counting, withBackground(), sink);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.error.toStdString(), c.error);
+        EXPECT_EQ(sink.starts, c.starts);
+        EXPECT_FALSE(sink.alpha);
+        EXPECT_EQ(sink.rows, c.rows);
+        EXPECT_LE(counting.requested(), 3 * c.data.size());
     }
 }
 

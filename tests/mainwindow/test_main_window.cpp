@@ -197,8 +197,13 @@ TEST_F(MainWindow, UnwritableFolderGivesTheErrorAndLeavesTheWindowUsable)
     writeFile(output.path(), "blocker", "a file where the folder should be");
     c.EAlbDir->setText(output.filePath("blocker"));
     c.btnStart->click();
-    EXPECT_EQ(prompts->errors, QStringList{"Could not write file(s) to output folder. Check permissions or remove "
-                                           "write protection."});
+    // The language file's message, then the folder that could not be made
+    // and the system's reason.
+    ASSERT_EQ(prompts->errors.size(), 1);
+    EXPECT_TRUE(prompts->errors[0].startsWith("Could not write file(s) to output folder. Check permissions or remove "
+                                              "write protection.\n\ncannot create the sheet folder " +
+                                              QDir::toNativeSeparators(output.filePath("blocker"))))
+        << prompts->errors[0].toStdString();
     EXPECT_TRUE(c.btnStart->isEnabled());
     EXPECT_TRUE(c.EAlbName->isEnabled());
     EXPECT_TRUE(c.RzB3->isHidden());
@@ -213,7 +218,11 @@ TEST_F(MainWindow, PageThatCannotBeWrittenEndsTheRunWithTheMessageAndUnlocks)
             QDir(window.sheetFolder()).removeRecursively();
     });
     c.btnStart->click();
-    EXPECT_EQ(prompts->errors.size(), 1);
+    ASSERT_EQ(prompts->errors.size(), 1);
+    // The page that failed follows the language file's message.
+    EXPECT_TRUE(prompts->errors[0].contains(
+        "\n\ncould not write " + QDir::toNativeSeparators(window.sheetFolder() + "index1.jpg") + ": "))
+        << prompts->errors[0].toStdString();
     EXPECT_TRUE(prompts->informations.isEmpty());
     EXPECT_TRUE(c.btnStart->isEnabled());
     EXPECT_TRUE(c.RzB3->isHidden());

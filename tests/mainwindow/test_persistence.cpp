@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -113,6 +114,22 @@ TEST_F(Persistence, DamagedStoresFallBackAsDesigned)
     }
 }
 
+TEST_F(Persistence, HugeStoredBoundsGiveAWindowOfASaneSizeOnTheScreen)
+{
+    StoredState wild;
+    wild.W = wild.H = wild.L = wild.T = 0x7fffffff;
+    store(wild);
+    TfrmMain window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect available = window.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window.frameGeometry()))
+        << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+    EXPECT_GE(window.width(), window.minimumWidth());
+    EXPECT_GE(window.height(), window.minimumHeight());
+}
+
 TEST_F(Persistence, CloseAndRestartBringEverythingBack)
 {
     SheetSettings changed;
@@ -133,7 +150,7 @@ TEST_F(Persistence, CloseAndRestartBringEverythingBack)
         window.settings() = changed;
         window.runController().setOutputFolder(output);
         window.runController().setSheetName(QStringLiteral("Summer"));
-        window.resize(900, 640);
+        window.resize(760, 600);  // fits the offscreen screen, frame and all
         window.move(40, 50);
         window.setPreviewBounds({10, 0, 300, 0});
         window.show();
@@ -143,7 +160,7 @@ TEST_F(Persistence, CloseAndRestartBringEverythingBack)
     EXPECT_EQ(again.settings(), changed);
     EXPECT_EQ(again.runController().outputFolder(), output);
     EXPECT_EQ(again.runController().sheetName(), QStringLiteral("Summer"));
-    EXPECT_EQ(again.size(), QSize(900, 640));
+    EXPECT_EQ(again.size(), QSize(760, 600));
     EXPECT_EQ(again.previewBounds(), TfrmMain::Bounds({10, 0, 300, 0}));
 }
 

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -319,6 +320,18 @@ TEST_F(PreviewWindow, WithoutStoredBoundsItStandsInsideTheMainWindow)
     const QRect mainFrame(main.pos(), main.size());
     EXPECT_EQ(preview.x() + preview.width(), mainFrame.right() + 1 - 100);
     EXPECT_EQ(preview.y() + preview.height(), mainFrame.bottom() + 1 - 100);
+}
+
+TEST_F(PreviewWindow, HugeStoredBoundsAreHeldToTheScreen)
+{
+    main.setPreviewBounds({0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff});
+    photo("a.jpg");
+    browse(1);
+    selectFiles({0});
+    ASSERT_TRUE(openFrom(1));
+    EXPECT_TRUE(preview.screen()->availableGeometry().contains(preview.frameGeometry()));
+    EXPECT_GE(preview.width(), preview.minimumWidth());
+    EXPECT_GE(preview.height(), preview.minimumHeight());
 }
 
 TEST_F(PreviewWindow, ExtremeAndDamagedPicturesShowWhatWasDecoded)

@@ -7,9 +7,19 @@
 #include "TestImages.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace orlin;
 
@@ -96,6 +106,48 @@ TEST(SettingsStore, DamagedFilesAreReportedAndReplacedOnSave)
     qint32 v = 0;
     EXPECT_EQ(store.readInt("JPEG_Q", &v), SettingsStore::Read::Missing);
 }
+
+#ifdef Q_OS_UNIX
+TEST(SettingsStore, WhatIsNoStoreIsNeitherReadWholeNorReplaced)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.reg");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.reg");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    // Sparse: two megabytes of store text that take no room on disk.
+    const QString large = orlin::test::writeFile(dir.path(), "large.reg", "[\\Software\\Tarnwick\\OrlinIndx\\1.3]\n");
+    ASSERT_TRUE(QFile::resize(large, 2 * 1024 * 1024));
+
+    for (const QString &path : {fifo, zero, large}) {
+        SCOPED_TRACE(path.toStdString());
+        const QFileInfo before(path);
+        SettingsStore store(path);
+        // A FIFO must not wait for a writer; should it ever, a writer that
+        // comes and goes ends the wait so that the test fails instead of
+        // hanging.
+        auto opened = std::async(std::launch::async, [&store] { return store.open(); });
+        if (opened.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
+            ADD_FAILURE() << "open() waited for a writer";
+        }
+        EXPECT_FALSE(opened.get());  // the defaults, as for a damaged store
+        qint32 v = 0;
+        EXPECT_EQ(store.readInt("JPEG_Q", &v), SettingsStore::Read::Missing);
+
+        // Saving leaves it as it is.
+        store.writeInt("JPEG_Q", 80);
+        QString error;
+        EXPECT_FALSE(store.save(&error));
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(path))) << error.toStdString();
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.size(), before.size());
+    }
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+}
+#endif
 
 TEST(StoredState, FailedIntegerReadsFailTheWholeReadButAMissingStringDoesNot)
 {

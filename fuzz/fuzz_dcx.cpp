@@ -1,0 +1,8 @@
+// The DCX reader (the first page of a multi-page PCX), fed from memory under several load options.
+
+#include "ImageReaderFuzzing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    return orlin::fuzz::fuzzImageReader(orlin::imageio::ImageFormat::Dcx, data, size);
+}
