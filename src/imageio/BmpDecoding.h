@@ -15,15 +15,4 @@ LoadResult decodeUncompressed(ByteSource &source, const BmpLayout &layout, const
 
 LoadResult decodeRle(ByteSource &source, const BmpLayout &layout, const LoadOptions &options, RowSink &sink);
 
-// The result of a decode whose rows went to the sink: Ok, or Partial with
-// the reason when error is set. The loader finishes the sink for the image.
-inline LoadResult rowsDelivered(QSize fullSize, const QString &error = {})
-{
-    LoadResult r;
-    r.status = error.isEmpty() ? LoadStatus::Ok : LoadStatus::Partial;
-    r.fullSize = fullSize;
-    r.error = error;
-    return r;
-}
-
 }  // namespace orlin::imageio::detail

@@ -222,8 +222,8 @@ LoadResult decodeRle(ByteSource &source, const BmpLayout &layout, const LoadOpti
 
     ProgressReporter progress(options.progress);
     switch (RleDecoder(source, layout, options, sink, progress).run()) {
-    case RleDecoder::Outcome::Complete: progress.finish(); return rowsDelivered(fullSize);
-    case RleDecoder::Outcome::Truncated: return rowsDelivered(fullSize, QStringLiteral("compressed data ends early"));
+    case RleDecoder::Outcome::Complete: progress.finish(); return rowsResult(LoadStatus::Ok, fullSize);
+    case RleDecoder::Outcome::Truncated: return rowsResult(LoadStatus::Partial, fullSize, QStringLiteral("compressed data ends early"));
     case RleDecoder::Outcome::Cancelled: return cancelledLoad(fullSize);
     case RleDecoder::Outcome::SinkRefused: return failed(QStringLiteral("image too large"), fullSize);
     case RleDecoder::Outcome::NothingDecoded: break;

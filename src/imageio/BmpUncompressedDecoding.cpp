@@ -217,9 +217,9 @@ LoadResult decodeUncompressed(ByteSource &source, const BmpLayout &layout, const
     if (cancelled)
         return cancelledLoad(fullSize);
     if (done < layout.height)
-        return rowsDelivered(fullSize, QStringLiteral("file ends before the last row"));
+        return rowsResult(LoadStatus::Partial, fullSize, QStringLiteral("file ends before the last row"));
     progress.finish();
-    return rowsDelivered(fullSize);
+    return rowsResult(LoadStatus::Ok, fullSize);
 }
 
 }  // namespace orlin::imageio::detail

@@ -89,15 +89,6 @@ std::vector<int> rowOrder(int height, bool interlaced)
 }
 
 
-LoadResult rowsResult(LoadStatus status, QSize fullSize, const QString &error = {})
-{
-    LoadResult r;
-    r.status = status;
-    r.fullSize = fullSize;
-    r.error = error;
-    return r;
-}
-
 }  // namespace
 
 LoadResult readGif(ByteSource &source, const LoadOptions &options, RowSink &sink)

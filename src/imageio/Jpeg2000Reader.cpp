@@ -154,15 +154,6 @@ std::vector<bool> rowsOfWholeTileRows(const j2k::Codestream &codestream, const o
     return rows;
 }
 
-LoadResult decodedRows(LoadStatus status, QSize fullSize, const QString &error = {})
-{
-    LoadResult r;
-    r.status = status;
-    r.fullSize = fullSize;
-    r.error = error;
-    return r;
-}
-
 }  // namespace
 
 LoadResult readJpeg2000(ByteSource &source, const LoadOptions &options, RowSink &sink)
@@ -290,9 +281,9 @@ LoadResult readJpeg2000(ByteSource &source, const LoadOptions &options, RowSink 
     if (rows == j2k::RowsOutcome::Unusable || sink.rowsPut() == 0)
         return failed(error, fullSize);
     if (!decoded || messages.damaged || cutShort)
-        return decodedRows(LoadStatus::Partial, fullSize, error);
+        return rowsResult(LoadStatus::Partial, fullSize, error);
     progress.finish();
-    return decodedRows(LoadStatus::Ok, fullSize);
+    return rowsResult(LoadStatus::Ok, fullSize);
 }
 
 }  // namespace orlin::imageio::detail

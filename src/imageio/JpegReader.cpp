@@ -260,15 +260,6 @@ bool decodeJpeg(ByteCursor &cursor, const LoadOptions &options, RowSink &sink, J
     return true;
 }
 
-LoadResult rowsResult(LoadStatus status, QSize fullSize, const QString &error = {})
-{
-    LoadResult r;
-    r.status = status;
-    r.fullSize = fullSize;
-    r.error = error;
-    return r;
-}
-
 }  // namespace
 
 LoadResult readJpeg(ByteSource &source, const LoadOptions &options, RowSink &sink)

@@ -249,15 +249,6 @@ bool alphaPlaneIsReal(const PcxHeader &header, ByteSource &source, ByteRange pix
     return false;
 }
 
-LoadResult linesDelivered(QSize fullSize, const QString &error = {})
-{
-    LoadResult r;
-    r.status = error.isEmpty() ? LoadStatus::Ok : LoadStatus::Partial;
-    r.fullSize = fullSize;
-    r.error = error;
-    return r;
-}
-
 // Decodes the PCX image held in a byte range of the source.
 LoadResult decodePcx(ByteSource &source, ByteRange in, const LoadOptions &options, RowSink &sink)
 {
@@ -309,7 +300,7 @@ LoadResult decodePcx(ByteSource &source, ByteRange in, const LoadOptions &option
     }
 
     if (y < header.height)
-        return linesDelivered(fullSize, QStringLiteral("file ends before the last line"));
+        return rowsResult(LoadStatus::Partial, fullSize, QStringLiteral("file ends before the last line"));
     // A 256-colour file whose palette was cut off shows its indices as grey:
     // the picture is not what the file holds, so say so.
     if (header.bitsPerPixel == 8 && header.planes == 1 && !trailingPalette) {
@@ -317,10 +308,10 @@ LoadResult decodePcx(ByteSource &source, ByteRange in, const LoadOptions &option
         QByteArray marker;
         if (left > 0 && left < kTrailingPaletteSize && source.readExact(reader.pos(), 1, marker) &&
             uchar(marker[0]) == kPaletteMarker)
-            return linesDelivered(fullSize, QStringLiteral("file ends in the palette"));
+            return rowsResult(LoadStatus::Partial, fullSize, QStringLiteral("file ends in the palette"));
     }
     progress.finish();
-    return linesDelivered(fullSize);
+    return rowsResult(LoadStatus::Ok, fullSize);
 }
 
 }  // namespace

@@ -209,15 +209,6 @@ bool readRows(png_structp png, const LoadOptions &options, PngState &state, RowS
     return true;
 }
 
-LoadResult rowsResult(LoadStatus status, QSize fullSize, const QString &error = {})
-{
-    LoadResult r;
-    r.status = status;
-    r.fullSize = fullSize;
-    r.error = error;
-    return r;
-}
-
 }  // namespace
 
 LoadResult readPng(ByteSource &source, const LoadOptions &options, RowSink &sink)
@@ -240,6 +231,10 @@ LoadResult readPng(ByteSource &source, const LoadOptions &options, RowSink &sink
     png_set_benign_errors(png, 1);
     // libpng refuses larger sides itself, while reading the header.
     png_set_user_limits(png, png_uint_32(kMaxImageSide), png_uint_32(kMaxImageSide));
+    // Skip every ancillary chunk but tRNS: the picture needs none of them,
+    // and libpng allocates some (eXIf, iCCP, text) at their declared length
+    // before reading them, so a few bytes could ask for 2 GB.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_read_fn(png, &cursor, readFromCursor);
     png_set_sig_bytes(png, sizeof(signature));
 

@@ -62,22 +62,12 @@ LoadResult failed(const QString &error, QSize fullSize)
     return r;
 }
 
-LoadResult partial(QImage image, QSize fullSize, const QString &error)
+LoadResult rowsResult(LoadStatus status, QSize fullSize, const QString &error)
 {
     LoadResult r;
-    r.status = image.isNull() ? LoadStatus::Failed : LoadStatus::Partial;
-    r.image = std::move(image);
+    r.status = status;
     r.fullSize = fullSize;
     r.error = error;
-    return r;
-}
-
-LoadResult ok(QImage image, QSize fullSize)
-{
-    LoadResult r;
-    r.status = LoadStatus::Ok;
-    r.image = std::move(image);
-    r.fullSize = fullSize;
     return r;
 }
 

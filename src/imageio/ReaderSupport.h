@@ -44,8 +44,9 @@ private:
 };
 
 LoadResult failed(const QString &error, QSize fullSize = {});
-LoadResult partial(QImage image, QSize fullSize, const QString &error);
-LoadResult ok(QImage image, QSize fullSize);
+// The result of a decode whose rows went to the sink: Ok, or Partial with
+// the reason; the loader finishes the sink for the image.
+LoadResult rowsResult(LoadStatus status, QSize fullSize, const QString &error = {});
 // A load its cancel flag stopped: Failed, no image, kCancelledError.
 LoadResult cancelledLoad(QSize fullSize = {});
 

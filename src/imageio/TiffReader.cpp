@@ -155,15 +155,6 @@ DecodePlan planDecode(TIFF *tif, uint32_t width, uint32_t height, const LoadOpti
     return plan;
 }
 
-LoadResult decodedRows(LoadStatus status, QSize fullSize, const QString &error = {})
-{
-    LoadResult r;
-    r.status = status;
-    r.fullSize = fullSize;
-    r.error = error;
-    return r;
-}
-
 QString errorOf(const TiffClient &client, const char *fallback)
 {
     return client.firstError.isEmpty() ? QString::fromLatin1(fallback) : client.firstError;
@@ -264,11 +255,11 @@ LoadResult readTiff(ByteSource &source, const LoadOptions &options, RowSink &sin
             sink.putRow(int(row + i), pixels);
         }
         if (!pieceOk)
-            return decodedRows(LoadStatus::Partial, fullSize, errorOf(client, "cannot decode TIFF"));
+            return rowsResult(LoadStatus::Partial, fullSize, errorOf(client, "cannot decode TIFF"));
         progress.report(row + rows, height);
     }
     progress.finish();
-    return decodedRows(LoadStatus::Ok, fullSize);
+    return rowsResult(LoadStatus::Ok, fullSize);
 }
 
 }  // namespace orlin::imageio::detail
