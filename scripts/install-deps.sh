@@ -4,6 +4,7 @@
 # nothing and needs no network.
 #   scripts/install-deps.sh          what the build and the tests need
 #   scripts/install-deps.sh --fuzz   that and clang with libFuzzer (fuzz/run.sh)
+#   scripts/install-deps.sh --icons  that and the SVG renderer (scripts/render-icons.sh)
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,9 @@ packages=(
   libgtest-dev xvfb xauth xdotool imagemagick
   # fonts the pages are drawn in: a metric twin of Arial, and a sans fallback
   fonts-liberation2 fonts-dejavu-core
+  # packaging: the Debian package's dependencies (dpkg-shlibdeps), and the
+  # checks of the installed files: desktop entry, metainfo, manual pages
+  dpkg-dev desktop-file-utils appstream groff-base
 )
 
 updated=0
@@ -49,6 +53,7 @@ install_fuzz_tools() {
 }
 
 install_missing "${packages[@]}"
-if [[ ${1:-} == --fuzz ]]; then
-  install_fuzz_tools
-fi
+case ${1:-} in
+  --fuzz) install_fuzz_tools ;;
+  --icons) install_missing librsvg2-bin ;;
+esac

@@ -70,6 +70,13 @@ const MessageEntry kMessages[] = {
     {"msgRotation", u"Rotation:"},
     {"hintRightClick", u"Right click the mouse to enlarged preview"},
     {"msgLargePreView", u"Enlarged preview..."},
+    {"msgFolderTree", u"Folders"},
+    {"msgFileList", u"Files"},
+    {"msgFindFile", u"Find a file by the start of its name"},
+    {"msgFileType", u"File type"},
+    {"msgFilePreview", u"Preview of the file selected in the file list"},
+    {"msgSelectionPreview", u"Preview of the file selected in the selection list, turned as it will be drawn"},
+    {"msgLiveExample", u"Example of one cell drawn with the current settings"},
 };
 
 }  // namespace

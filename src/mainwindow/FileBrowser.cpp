@@ -269,6 +269,11 @@ void FileBrowser::applyTexts(const UiTexts &texts)
     w_.CB1->setCurrentIndex(typeIndex);
     CB1Change(typeIndex);
     w_.LV1->setToolTip(texts.text("hintRightClick"));
+    // Named for screen readers: none of these has a label of its own.
+    w_.FTree->setAccessibleName(texts.text("msgFolderTree"));
+    w_.LV1->setAccessibleName(texts.text("msgFileList"));
+    w_.E1->setAccessibleName(texts.text("msgFindFile"));
+    w_.CB1->setAccessibleName(texts.text("msgFileType"));
 }
 
 void FileBrowser::CB1Change(int index)

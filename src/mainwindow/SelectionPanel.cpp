@@ -195,6 +195,9 @@ std::optional<SelectionPanel::Current> SelectionPanel::current() const
 void SelectionPanel::applyTexts(const UiTexts &texts)
 {
     w_.L3->setText(texts.text("msg_Files_for_Indexing"));
+    // The label is the list's buddy, but item views do not report the
+    // relation to assistive tools: they read the name.
+    w_.LV2->setAccessibleName(w_.L3->text());
     w_.btnAdd->setText(texts.text("btnAdd"));
     w_.btnAddAll->setText(texts.text("btnAddAll"));
     w_.btnRemove->setText(texts.text("btnRemove"));

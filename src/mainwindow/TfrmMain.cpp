@@ -10,6 +10,7 @@
 #include "localization/MessageTable.h"
 #include "localization/UiTexts.h"
 #include "options/TfrmOptions.h"
+#include "platform/WindowRole.h"
 #include "preview/TfrmPreview.h"
 
 #include <QAction>
@@ -29,6 +30,7 @@ namespace orlin {
 TfrmMain::TfrmMain(QWidget *parent) : QWidget(parent), prompts_(std::make_unique<UserPrompts>())
 {
     setObjectName(QStringLiteral("TfrmMain"));
+    announceAsWindow(this);
     // Sizeable, with the system menu and maximize button but no minimize button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);

@@ -134,6 +134,10 @@ void TfrmMain::applyTexts()
     selection_->applyTexts(texts);
     filePreview_->applyTexts(texts);
     selectionPreview_->applyTexts(texts);
+    c_.ImPreView1->setAccessibleName(texts.text("strPreview"));
+    c_.ImPreView1->setAccessibleDescription(texts.text("msgFilePreview"));
+    c_.ImPreview2->setAccessibleName(texts.text("strPreview"));
+    c_.ImPreview2->setAccessibleDescription(texts.text("msgSelectionPreview"));
 }
 
 void TfrmMain::SetLanguage()

@@ -2,8 +2,10 @@
 
 // Panels that act as buttons: a thin raised frame, sunken while the mouse is
 // over them, and a click on release inside. The colour swatches are filled
-// with their colour; the font panel shows a caption. Neither takes the
-// keyboard focus.
+// with their colour; the font panel shows a caption. They are reached with
+// Tab (a click leaves the focus where it was) and pressed with Space or
+// Enter; assistive tools see a button named by its caption or its label,
+// and a swatch describes its colour.
 
 #include "settings/SheetSettings.h"
 
@@ -29,6 +31,9 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -119,6 +119,7 @@ void TfrmOptions::buildThumbnailsTab(QWidget *page)
                               Qt::AlignRight | Qt::AlignVCenter);
         row.swatch = new ColourSwatch(QString::fromLatin1(row.swatchName), GrHTML);
         row.swatch->move(8 + kSwatchLabelWidth + 4, y);
+        row.label->setBuddy(row.swatch);
         ColourSwatch *swatch = row.swatch;
         connect(swatch, &ColourSwatch::clicked, this, [this, swatch] { colBackgrClick(swatch); });
         y += kSwatchStep;
@@ -131,6 +132,7 @@ void TfrmOptions::buildThumbnailsTab(QWidget *page)
     E_Headline = new QLineEdit(GrHTML);
     E_Headline->setObjectName(QStringLiteral("E_Headline"));
     E_Headline->setGeometry(60, 208, 160, 21);
+    LHeader->setBuddy(E_Headline);
     Label3 = makeLabel(GrHTML, "Label3", QRect(8, 232, 152, 30), Qt::AlignLeft | Qt::AlignTop);
     Label3->setWordWrap(true);
     btnFont = new HoverPanel(QStringLiteral("btnFont"), GrHTML);
@@ -174,6 +176,7 @@ NumberEdit *TfrmOptions::addNumberField(QWidget *parent, const char *name, const
     const int x = labelGeometry.right() + 4, y = labelGeometry.top();
     auto *edit = new NumberEdit(QString::fromLatin1(name), longestTyped, parent);
     edit->setGeometry(x, y, 45, 21);
+    label->setBuddy(edit);
     auto *spin = new NumberSpin(edit, range, parent);
     spin->setGeometry(x + 45, y, 17, 21);
     connect(edit, &NumberEdit::left, this, &TfrmOptions::EditCheck);
@@ -212,6 +215,7 @@ void TfrmOptions::buildOutputTab(QWidget *page)
     // A scroll bar inverts its keys by default (it scrolls a view); as a
     // value control, Right and Up raise the quality.
     ScrollBar1->setInvertedControls(false);
+    JQ1->setBuddy(ScrollBar1);
     JQ2 = makeLabel(group, "JQ2", QRect(338, 84, 40, 17));
     QPalette blue = JQ2->palette();
     blue.setColor(QPalette::Active, QPalette::WindowText, Qt::blue);
@@ -253,6 +257,8 @@ void TfrmOptions::applyTexts(const TextSource &text)
     LRows->setText(text("msgRows"));
     JQ1->setText(text("msgJPEGQuality"));
     CB_OpenAfter->setText(text("msgOpenFirstFile"));
+    HTMLExample->setAccessibleName(text("msgLiveExample"));
+    HTMLExample->setAccessibleDescription(text("msgLiveExample"));
 }
 
 }  // namespace orlin

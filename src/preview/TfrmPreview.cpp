@@ -3,6 +3,7 @@
 #include "PreviewImageLoader.h"
 #include "PreviewImageView.h"
 #include "localization/MessageTable.h"
+#include "platform/WindowRole.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -28,6 +29,7 @@ TfrmPreview::TfrmPreview(QWidget *parent)
     : QWidget(parent), loader_(std::make_unique<PreviewImageLoader>())
 {
     setObjectName(QStringLiteral("TfrmPreview"));
+    announceAsWindow(this);
     // A window of its own that stays above the others and blocks nothing.
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
     setWindowTitle(englishText("msg_PrName"));

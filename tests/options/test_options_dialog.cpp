@@ -9,6 +9,7 @@
 #include "localization/MessageTable.h"
 #include "options/TfrmOptions.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -432,6 +433,38 @@ TEST_F(OptionsDialog, ColourChoiceAndFontChoiceShareTheHeadlineColour)
     SheetSettings out;
     dialog.storeControls(out);
     EXPECT_EQ(out.FntCol, 0x00FF00u);
+}
+
+TEST_F(OptionsDialog, PanelsAreReachedWithTabAndPressedWithSpaceOrEnter)
+{
+    open();
+    auto *swatch = control<ColourSwatch>("colCell2");
+    auto *font = control<QWidget>("btnFont");
+    // Tab goes from swatch to swatch in the order they stand.
+    swatch->setFocus();
+    QTest::keyClick(swatch, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), control<QWidget>("colFileBackgr2"));
+
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        const size_t colours = colourAsked.size(), fonts = fontAsked.size();
+        swatch->setFocus();
+        QTest::keyClick(swatch, key);
+        EXPECT_EQ(colourAsked.size(), colours + 1);
+        font->setFocus();
+        QTest::keyClick(font, key);
+        EXPECT_EQ(fontAsked.size(), fonts + 1);
+        EXPECT_TRUE(dialog.isVisible());  // Enter on a panel does not close the dialog
+    }
+
+    // A screen reader hears the colour's label and the colour.
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(swatch);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Button);
+    EXPECT_EQ(a->text(QAccessible::Name), englishText("msgThumbnailBackground"));
+    swatch->setColour(colourFromRgb(0x12, 0xAB, 0xEF));
+    EXPECT_EQ(a->text(QAccessible::Description), QStringLiteral("#12ABEF"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(font)->text(QAccessible::Name), englishText("msgFont"));
 }
 
 TEST_F(OptionsDialog, PanelsShowASunkenFrameWhileTheMouseIsOverThem)
