@@ -22,9 +22,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 
 using namespace orlin;
@@ -230,5 +233,51 @@ TEST(AccessibilityWalk, AccessKeysAreUniqueWithinEachWindowAndEachMenuInEveryShi
                 expectUniqueKeys(describe(window) + " menu " + describe(menu), items);
             }
         }
+    }
+}
+
+// The main window's columns have an order of their own (its layout test
+// checks it); in the other windows Tab reads like text: rows from the top,
+// left to right within a row.
+TEST(AccessibilityWalk, TabReadsTheOtherWindowsRowByRow)
+{
+    Program program;
+    showEveryWindow(program);
+    for (QWidget *window : program.windows()) {
+        if (window == &program.main)
+            continue;
+        SCOPED_TRACE(describe(window).toStdString());
+        QApplication::setActiveWindow(window);
+        QWidget *start = nullptr;
+        for (QWidget *w : controlsOf(window)) {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && !w->focusProxy()) {
+                start = w;
+                break;
+            }
+        }
+        ASSERT_NE(start, nullptr);
+        start->setFocus(Qt::TabFocusReason);
+        // One round of Tab, as (place, name) in the order visited.
+        std::vector<std::pair<QPoint, QString>> round;
+        for (int i = 0; i < 100 && QApplication::focusWidget(); ++i) {
+            QWidget *focused = QApplication::focusWidget();
+            round.push_back({focused->mapTo(window, QPoint(0, 0)), focused->objectName()});
+            QTest::keyClick(focused, Qt::Key_Tab);
+            if (QApplication::focusWidget() == start)
+                break;
+        }
+        ASSERT_GE(round.size(), 2u);
+        // Read from the control nearest the top left; controls within a few
+        // pixels of each other's top stand in one row.
+        constexpr int kRowSlack = 4;
+        const auto before = [](const std::pair<QPoint, QString> &a, const std::pair<QPoint, QString> &b) {
+            if (std::abs(a.first.y() - b.first.y()) > kRowSlack)
+                return a.first.y() < b.first.y();
+            return a.first.x() < b.first.x();
+        };
+        std::rotate(round.begin(), std::min_element(round.begin(), round.end(), before), round.end());
+        for (size_t i = 1; i < round.size(); ++i)
+            EXPECT_FALSE(before(round[i], round[i - 1]))
+                << round[i].second.toStdString() << " comes after " << round[i - 1].second.toStdString();
     }
 }
