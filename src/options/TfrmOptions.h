@@ -99,6 +99,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildThumbnailsTab(QWidget *page);
@@ -107,6 +108,8 @@ private:
                                int longestTyped, QLabel *&label, const QRect &labelGeometry);
     NumberSpin *spinOf(const NumberEdit *field) const;
     void applySizingCoupling(int headerBand);
+    // The quality figure is blue, as readable on the window's colour.
+    void showQualityInBlue();
     // Every character typed in the dialog passes here before the control
     // sees it. Returns true when the key was used up.
     bool FormKeyPress(QObject *target, const QKeyEvent *event);

@@ -3,11 +3,13 @@
 #include "ColourSwatch.h"
 #include "LiveExample.h"
 #include "NumberField.h"
+#include "ReadableColour.h"
 #include "SampleLandscape.h"
 #include "localization/MessageTable.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,6 +171,22 @@ void TfrmOptions::buildThumbnailsTab(QWidget *page)
     }
 }
 
+void TfrmOptions::showQualityInBlue()
+{
+    QPalette blue = JQ2->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        blue.setColor(group, QPalette::WindowText, readableOn(palette().color(group, QPalette::Window), Qt::blue));
+    JQ2->setPalette(blue);
+}
+
+void TfrmOptions::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // The desktop's palette changed (a switch to a dark theme, say).
+    if (event->type() == QEvent::PaletteChange && JQ2)
+        showQualityInBlue();
+}
+
 NumberEdit *TfrmOptions::addNumberField(QWidget *parent, const char *name, const char *labelName, IntRange range,
                                         int longestTyped, QLabel *&label, const QRect &labelGeometry)
 {
@@ -217,10 +235,7 @@ void TfrmOptions::buildOutputTab(QWidget *page)
     ScrollBar1->setInvertedControls(false);
     JQ1->setBuddy(ScrollBar1);
     JQ2 = makeLabel(group, "JQ2", QRect(338, 84, 40, 17));
-    QPalette blue = JQ2->palette();
-    blue.setColor(QPalette::Active, QPalette::WindowText, Qt::blue);
-    blue.setColor(QPalette::Inactive, QPalette::WindowText, Qt::blue);
-    JQ2->setPalette(blue);
+    showQualityInBlue();
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TfrmOptions::ScrollBar1Change);
 
     CB_OpenAfter = makeButton<QCheckBox>(group, "CB_OpenAfter", QRect(16, 124, 440, 21));
