@@ -167,6 +167,23 @@ TEST(AccessibilityWalk, EveryControlThatTakesFocusHasANameOrALinkedLabel)
     }
 }
 
+TEST(AccessibilityWalk, IconOnlyButtonsHaveANameAndATip)
+{
+    Program program;
+    showEveryWindow(program);
+    for (QWidget *window : program.windows()) {
+        for (QWidget *w : controlsOf(window)) {
+            // The toolkit's own (a tool bar's overflow button) aside.
+            auto *button = qobject_cast<QAbstractButton *>(w);
+            if (!button || !button->text().isEmpty() || button->icon().isNull() ||
+                button->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            EXPECT_FALSE(button->accessibleName().trimmed().isEmpty()) << describe(w).toStdString();
+            EXPECT_FALSE(button->toolTip().trimmed().isEmpty()) << describe(w).toStdString();
+        }
+    }
+}
+
 TEST(AccessibilityWalk, FieldLabelsAreLinkedToTheirFields)
 {
     // A label that ends in a colon names the field beside it: linked, a
