@@ -35,6 +35,10 @@ QFont sizedFont(const QString &family, int points, int dpi)
     // it does not know at all becomes its sans serif.
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(std::max(1, pointsToPixels(points, dpi)));
+    // Pages are the same whatever the screen: left to its default, the
+    // hinting follows the desktop's scale (none at all once the interface
+    // is scaled), and the page's glyphs with it.
+    font.setHintingPreference(QFont::PreferVerticalHinting);
     return font;
 }
 

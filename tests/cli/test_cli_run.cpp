@@ -26,9 +26,10 @@ struct ToolRun {
     QString err;
 };
 
-ToolRun orlinSheet(const QStringList &args)
+ToolRun orlinSheet(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(ORLIN_SHEET_EXE), args);
     p.waitForFinished(60000);
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
@@ -164,4 +165,19 @@ TEST_F(CliRun, ExifOrientationStandsPortraitsUpright)
         const QRgb cellColour = qRgb(0, 171, 253);
         EXPECT_EQ(leftOfCentre == cellColour, c.turned);
     }
+}
+
+TEST_F(CliRun, PagesAreTheSameWhateverTheScreenScale)
+{
+    // A scaled interface (a high-density screen) turns the toolkit's font
+    // hinting off by default; the pages' glyphs must not follow it.
+    QProcessEnvironment scaled = QProcessEnvironment::systemEnvironment();
+    scaled.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    const QStringList args{"-q", "--format", "bmp", "--headline", "Sheet $n, page $p", photos.path()};
+    ASSERT_EQ(orlinSheet(QStringList{"-o", out("plain"), "-n", "S"} + args).exitCode, 0);
+    ASSERT_EQ(orlinSheet(QStringList{"-o", out("scaled"), "-n", "S"} + args, scaled).exitCode, 0);
+    QFile plain(out("plain/S/index1.bmp")), atScale(out("scaled/S/index1.bmp"));
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(atScale.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(plain.readAll() == atScale.readAll());
 }
