@@ -185,14 +185,14 @@ LoadResult readGif(ByteSource &source, const LoadOptions &options, RowSink &sink
     // The rest of the screen: transparent rows above and below the frame,
     // and, in a frame narrower than the screen, the background for the
     // frame's rows that never came (a full-width row the sink fills itself).
-    std::fill(row.begin(), row.end(), transparent);
     for (int y = 0; y < screen.height(); ++y) {
         if (options.cancelled())
             return cancelledLoad(screen);
         if (!inFrame(y))
-            sink.putRow(y, row.data());
+            sink.putUniformRow(y, transparent, screen.width());
     }
     if (delivered < order.size() && visible.width() < screen.width()) {
+        std::fill(row.begin(), row.end(), transparent);
         std::fill_n(row.begin() + visible.left(), visible.width(), options.background);
         for (size_t i = delivered; i < order.size(); ++i) {
             if (options.cancelled())

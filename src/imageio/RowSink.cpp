@@ -44,6 +44,18 @@ public:
             std::memcpy(row, pixels, size_t(image_.width()) * sizeof(QRgb));
     }
 
+    void putUniformRow(int y, QRgb colour, int) override
+    {
+        if (y < 0 || size_t(y) >= put_.size() || put_[size_t(y)])
+            return;
+        put_[size_t(y)] = true;
+        ++rowsPut_;
+        auto *row = reinterpret_cast<QRgb *>(image_.scanLine(y));
+        std::fill(row, row + image_.width(), colour);
+        if (flattener_)
+            flattener_->flatten(row, row);
+    }
+
     int rowsPut() const override { return rowsPut_; }
 
     QImage finish(QRgb background) override
@@ -108,6 +120,14 @@ public:
             resampler_.putRow(y, pixels);
     }
 
+    void putUniformRow(int y, QRgb colour, int width) override
+    {
+        if (collecting_)
+            collecting_->putUniformRow(y, colour, width);
+        else
+            resampler_.putUniformRow(y, colour);
+    }
+
     int rowsPut() const override { return collecting_ ? collecting_->rowsPut() : resampler_.rowsPut(); }
 
     QImage finish(QRgb background) override
@@ -129,6 +149,12 @@ private:
 };
 
 }  // namespace
+
+void RowSink::putUniformRow(int y, QRgb colour, int width)
+{
+    const std::vector<QRgb> row(size_t(std::max(width, 0)), colour);
+    putRow(y, row.data());
+}
 
 std::unique_ptr<RowSink> makeRowSink(const LoadOptions &options)
 {

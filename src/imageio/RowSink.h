@@ -31,6 +31,12 @@ public:
     // twice keeps its first delivery, and a y outside the image is ignored.
     virtual void putRow(int y, const QRgb *pixels) = 0;
 
+    // Row y, width pixels (decoded.width()) all of one colour: the same as
+    // putRow with such a row, at a cost that does not grow with the width
+    // in the sinks that resample (a reader filling a huge, nearly empty
+    // picture puts many).
+    virtual void putUniformRow(int y, QRgb colour, int width);
+
     // How many distinct rows have been put so far.
     virtual int rowsPut() const = 0;
 

@@ -111,6 +111,7 @@ bool StreamingResampler::start(QSize source, QSize target, Rows rows, QRgb flatt
         flattener_.reset();
         if (rows == Rows::Flattened)
             flattener_ = std::make_unique<RowFlattener>(source.width(), flattenColour);
+        uniformAcross_.clear();
     } catch (const std::bad_alloc &) {
         return false;
     }
@@ -225,6 +226,20 @@ void StreamingResampler::emitRow(int targetRow)
     pending_[size_t(targetRow)] = kEmitted;
 }
 
+void StreamingResampler::addAcrossRow(int y, const uchar *across)
+{
+    const size_t length = accumulatorLength();
+    for (int f = feedsBegin_[size_t(y)]; f < feedsBegin_[size_t(y) + 1]; ++f) {
+        const Feed feed = feeds_[size_t(f)];
+        int *sums = accumulator(feed.targetRow);
+        const int weight = feed.weight;
+        for (size_t i = 0; i < length; ++i)
+            sums[i] += across[i] * weight;
+        if (--pending_[size_t(feed.targetRow)] == 0)
+            emitRow(feed.targetRow);
+    }
+}
+
 void StreamingResampler::putRow(int y, const QRgb *pixels)
 {
     if (failed_ || y < 0 || y >= source_.height() || put_[size_t(y)])
@@ -233,20 +248,29 @@ void StreamingResampler::putRow(int y, const QRgb *pixels)
     ++rowsPut_;
     try {
         resampleAcross(pixels);
-        const uchar *across = acrossRow_.data();
-        const size_t length = accumulatorLength();
-        for (int f = feedsBegin_[size_t(y)]; f < feedsBegin_[size_t(y) + 1]; ++f) {
-            const Feed feed = feeds_[size_t(f)];
-            int *sums = accumulator(feed.targetRow);
-            const int weight = feed.weight;
-            for (size_t i = 0; i < length; ++i)
-                sums[i] += across[i] * weight;
-            if (--pending_[size_t(feed.targetRow)] == 0)
-                emitRow(feed.targetRow);
-        }
+        addAcrossRow(y, acrossRow_.data());
     } catch (const std::bad_alloc &) {
         // Readers call this from inside decoding libraries; nothing may
         // escape. The result is lost, and finish() says so.
+        failed_ = true;
+    }
+}
+
+void StreamingResampler::putUniformRow(int y, QRgb colour)
+{
+    if (failed_ || y < 0 || y >= source_.height() || put_[size_t(y)])
+        return;
+    put_[size_t(y)] = true;
+    ++rowsPut_;
+    try {
+        if (uniformAcross_.empty() || colour != uniformColour_) {
+            const std::vector<QRgb> row(size_t(source_.width()), colour);
+            resampleAcross(row.data());
+            uniformAcross_ = acrossRow_;
+            uniformColour_ = colour;
+        }
+        addAcrossRow(y, uniformAcross_.data());
+    } catch (const std::bad_alloc &) {
         failed_ = true;
     }
 }

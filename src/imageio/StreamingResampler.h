@@ -56,6 +56,9 @@ public:
     // Row y of source.width() pixels. A row given twice keeps its first
     // delivery; a y outside the source is ignored.
     void putRow(int y, const QRgb *pixels);
+    // The same as putRow with a row all of colour, resampled across once
+    // for any number of such rows.
+    void putUniformRow(int y, QRgb colour);
 
     int rowsPut() const { return rowsPut_; }
 
@@ -78,6 +81,7 @@ private:
     std::size_t accumulatorLength() const { return std::size_t(target_.width()) * 4; }
     const QRgb *prepare(const QRgb *pixels);
     void resampleAcross(const QRgb *pixels);
+    void addAcrossRow(int y, const uchar *across);
     int *accumulator(int targetRow);
     void emitRow(int targetRow);
     void buildFeeds(const detail::ResampleTaps &vertical);
@@ -99,6 +103,8 @@ private:
 
     std::vector<QRgb> prepared_;      // one source row after premultiplying or flattening
     std::vector<uchar> acrossRow_;    // one source row resampled across, 8 bits a channel
+    std::vector<uchar> uniformAcross_;  // a row of uniformColour_ resampled across; empty until needed
+    QRgb uniformColour_ = 0;
     std::vector<std::vector<int>> sums_;   // per target row; empty until fed, freed when emitted
     std::vector<std::vector<int>> spare_;  // emitted rows' sums, reused
     std::size_t allocatedAccumulators_ = 0;

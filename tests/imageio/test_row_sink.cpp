@@ -133,13 +133,19 @@ QImage referenceSink(const QImage &rows, const std::set<int> &missing, QSize tar
 // ---- Fixtures -----------------------------------------------------------
 
 // Random pixels; with alpha a mix of clear, opaque and translucent pixels,
-// and some rows wholly opaque (the flattener's shortcut).
+// and some rows wholly opaque (the flattener's shortcut). Every fifth row
+// is all one colour, in turn two colours (put as uniform rows).
 QImage noisyImage(int w, int h, bool alpha, unsigned seed)
 {
     std::mt19937 random(seed);
     QImage image(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     for (int y = 0; y < h; ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        if (y % 5 == 3) {
+            const QRgb uniform = (y / 5) % 2 ? qRgba(10, 200, 30, alpha ? 100 : 255) : qRgba(250, 5, 90, alpha ? 0 : 255);
+            std::fill(line, line + w, uniform);
+            continue;
+        }
         const bool opaqueRow = !alpha || y % 4 == 1;
         for (int x = 0; x < w; ++x) {
             const QRgb p = random();
@@ -179,7 +185,11 @@ QImage throughSink(const QImage &image, const std::vector<int> &ys, QSize target
         return {};
     const std::vector<QRgb> other(size_t(image.width()), qRgba(1, 2, 3, 4));
     for (int y : ys) {
-        sink->putRow(y, reinterpret_cast<const QRgb *>(image.constScanLine(y)));
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        if (std::all_of(line, line + image.width(), [&](QRgb p) { return p == line[0]; }))
+            sink->putUniformRow(y, line[0], image.width());
+        else
+            sink->putRow(y, line);
         if (duplicates) {  // a second delivery and rows outside change nothing
             sink->putRow(y, other.data());
             sink->putRow(-1 - y, other.data());
