@@ -140,7 +140,12 @@ LoadResult readGif(ByteSource &source, const LoadOptions &options, RowSink &sink
     };
     if (tooLarge(screen) || tooLarge(frame.size()))
         return failed(QStringLiteral("image too large"), screen);
-    if (qint64(frame.width()) * frame.height() > kLzwMaxPixelsPerByte * cursor.remaining() + kLzwSlack)
+    // Each of the frame's rows is put at the screen's width, so a thin frame
+    // on a vast screen costs its rows times that width: bounded by the data
+    // like the frame's own pixels.
+    const qint64 dataBound = kLzwMaxPixelsPerByte * cursor.remaining() + kLzwSlack;
+    if (qint64(frame.width()) * frame.height() > dataBound ||
+        qint64(std::max(frame.width(), screen.width())) * frame.height() > dataBound)
         return failed(QStringLiteral("image too large for its data"), screen);
 
     // Outside the frame the screen is transparent; inside it, rows the file

@@ -190,6 +190,9 @@ TEST(PngGifBounds, HeaderOnlyBombsAreRefusedBeforeAllocating)
         {"interlaced png 16384 x 16384", pngClaiming(16384, 16384, true), ImageFormat::Png, "too large for its data"},
         {"png 2^20 + 1 wide", pngClaiming((1u << 20) + 1, 1, false), ImageFormat::Png, "too large"},
         {"gif 16384 x 16384", gifClaiming(16384), ImageFormat::Gif, "too large for its data"},
+        {"gif 1 x 8000 frame on a 20000 wide screen",
+         encodeGif({QSize(20000, 8000), QRect(0, 0, 1, 8000), false, [](int, int) { return 1; }}), ImageFormat::Gif,
+         "too large for its data"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,6 +234,13 @@ TEST(PngGifBounds, FlatImagesAreNotMistakenForBombs)
         ASSERT_EQ(result.image.size(), QSize(30, 20));
         EXPECT_EQ(result.image.pixel(15, 10), c.colour);
     }
+    // A small first frame on a larger, transparent screen, as an animation
+    // starts, in a file of a few hundred bytes.
+    const QByteArray sprite =
+        encodeGif({QSize(3000, 2000), QRect(1500, 1000, 16, 16), false, [](int x, int) { return uint8_t(x); }});
+    ASSERT_LT(sprite.size(), 1000);
+    const LoadResult result = loadImageData(sprite, ImageFormat::Gif, resampledTo(QSize(300, 200)));
+    EXPECT_EQ(result.status, LoadStatus::Ok) << result.error.toStdString();
 }
 
 TEST(PngGifBounds, InterlacedPngDecodesLikePlainPng)
