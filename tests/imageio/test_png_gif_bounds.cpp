@@ -41,7 +41,7 @@ using Bytes = std::vector<uint8_t>;
 // y tells where it landed.
 QRgb paletteColour(int i) { return qRgb(i, 255 - i, (i * 7) & 0xff); }
 
-struct GifSpec {
+struct GifLayout {
     QSize screen;
     QRect frame;
     bool interlaced = false;
@@ -54,7 +54,7 @@ int appendGifBytes(GifFileType *gif, const GifByteType *data, int length)
     return length;
 }
 
-QByteArray encodeGif(const GifSpec &spec)
+QByteArray encodeGif(const GifLayout &layout)
 {
     QByteArray out;
     int error = 0;
@@ -68,24 +68,24 @@ QByteArray encodeGif(const GifSpec &spec)
         colours[size_t(i)] = {uint8_t(qRed(paletteColour(i))), uint8_t(qGreen(paletteColour(i))),
                               uint8_t(qBlue(paletteColour(i)))};
     ColorMapObject *map = GifMakeMapObject(256, colours.data());
-    bool written = EGifPutScreenDesc(gif, spec.screen.width(), spec.screen.height(), 8, 0, map) == GIF_OK &&
-                   EGifPutImageDesc(gif, spec.frame.x(), spec.frame.y(), spec.frame.width(), spec.frame.height(),
-                                    spec.interlaced, nullptr) == GIF_OK;
+    bool written = EGifPutScreenDesc(gif, layout.screen.width(), layout.screen.height(), 8, 0, map) == GIF_OK &&
+                   EGifPutImageDesc(gif, layout.frame.x(), layout.frame.y(), layout.frame.width(), layout.frame.height(),
+                                    layout.interlaced, nullptr) == GIF_OK;
     GifFreeMapObject(map);
     // The encoder takes rows in the order they are stored: pass by pass
     // for an interlaced frame.
     std::vector<int> order;
     const int start[] = {0, 4, 2, 1};
     const int step[] = {8, 8, 4, 2};
-    for (int pass = 0; pass < (spec.interlaced ? 4 : 1); ++pass) {
-        for (int y = spec.interlaced ? start[pass] : 0; y < spec.frame.height(); y += spec.interlaced ? step[pass] : 1)
+    for (int pass = 0; pass < (layout.interlaced ? 4 : 1); ++pass) {
+        for (int y = layout.interlaced ? start[pass] : 0; y < layout.frame.height(); y += layout.interlaced ? step[pass] : 1)
             order.push_back(y);
     }
-    Bytes row(size_t(spec.frame.width()));
+    Bytes row(size_t(layout.frame.width()));
     for (int y : order) {
-        for (int x = 0; x < spec.frame.width(); ++x)
-            row[size_t(x)] = spec.index(x, y);
-        written = written && EGifPutLine(gif, row.data(), spec.frame.width()) == GIF_OK;
+        for (int x = 0; x < layout.frame.width(); ++x)
+            row[size_t(x)] = layout.index(x, y);
+        written = written && EGifPutLine(gif, row.data(), layout.frame.width()) == GIF_OK;
     }
     written = EGifCloseFile(gif, &error) == GIF_OK && written;
     EXPECT_TRUE(written) << "GIF error " << error;
@@ -287,10 +287,10 @@ TEST(PngGifBounds, InterlacedGifRowsLandInPlace)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        GifSpec spec{c.screen, c.frame, false, [](int, int y) { return uint8_t(y); }};
-        const QByteArray plain = encodeGif(spec);
-        spec.interlaced = true;
-        const QByteArray interlaced = encodeGif(spec);
+        GifLayout layout{c.screen, c.frame, false, [](int, int y) { return uint8_t(y); }};
+        const QByteArray plain = encodeGif(layout);
+        layout.interlaced = true;
+        const QByteArray interlaced = encodeGif(layout);
         const LoadResult a = loadImageData(plain, ImageFormat::Gif);
         const LoadResult b = loadImageData(interlaced, ImageFormat::Gif);
         ASSERT_EQ(b.status, LoadStatus::Ok) << b.error.toStdString();

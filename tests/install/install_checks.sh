@@ -152,8 +152,8 @@ bash_completion)
   install_tree
   completion=$root/share/bash-completion/completions/orlin-sheet
   [[ -f $completion ]] || { echo "FAIL: no $completion"; exit 1; }
-  mkdir -p "$scratch/work/pics" "$scratch/work/prints"
-  touch "$scratch/work/photo.jpg" "$scratch/work/PLAN.PNG" "$scratch/work/notes.txt"
+  mkdir -p "$scratch/album/pics" "$scratch/album/prints"
+  touch "$scratch/album/photo.jpg" "$scratch/album/PLAN.PNG" "$scratch/album/notes.txt"
   # COMP_WORDS as bash splits a command line (at spaces and "="), and what
   # the completion offers for the last word, sorted.
   cases=(
@@ -168,7 +168,7 @@ bash_completion)
     "orlin-sheet --quality |"
   )
   complete_words() {
-    (cd "$scratch/work" && bash --norc --noprofile -c '
+    (cd "$scratch/album" && bash --norc --noprofile -c '
       source "$1"; shift
       COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
       _orlin_sheet
