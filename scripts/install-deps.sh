@@ -5,6 +5,7 @@
 #   scripts/install-deps.sh          what the build and the tests need
 #   scripts/install-deps.sh --fuzz   that and clang with libFuzzer (fuzz/run.sh)
 #   scripts/install-deps.sh --icons  that and the SVG renderer (scripts/render-icons.sh)
+#   scripts/install-deps.sh --bench  that and the benchmarks' peers and encoders (bench/)
 set -euo pipefail
 
 packages=(
@@ -14,8 +15,11 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # image libraries
   libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev libopenjp2-7-dev
+  libheif-dev libwebp-dev libraw-dev
   # tests: GoogleTest; a real X server, a key sender and a screenshot tool for the window smoke test
   libgtest-dev xvfb xauth xdotool imagemagick
+  # tests: reading the PDF pages back (pdfinfo, pdftotext, pdftoppm)
+  poppler-utils
   # fonts the pages are drawn in: a metric twin of Arial, and a sans fallback
   fonts-liberation2 fonts-dejavu-core
   # packaging: the Debian package's dependencies (dpkg-shlibdeps), and the
@@ -56,4 +60,5 @@ install_missing "${packages[@]}"
 case ${1:-} in
   --fuzz) install_fuzz_tools ;;
   --icons) install_missing librsvg2-bin ;;
+  --bench) install_missing hyperfine libvips-tools libheif-examples webp ;;
 esac

@@ -1,5 +1,6 @@
 #include "InputFiles.h"
 
+#include "imageio/ImageFormat.h"
 #include "imageio/ImageHeader.h"
 
 #include <QCollator>
@@ -14,13 +15,8 @@ namespace orlin::cli {
 
 QStringList imageFilePatterns()
 {
-    // The source browser's "All supported Graphic Files", plus PNG and JPEG 2000.
-    return {QStringLiteral("*.gif"),  QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.jpe"),
-            QStringLiteral("*.jfif"), QStringLiteral("*.jif"), QStringLiteral("*.tif"),  QStringLiteral("*.tiff"),
-            QStringLiteral("*.fax"),  QStringLiteral("*.g3n"), QStringLiteral("*.g3f"),  QStringLiteral("*.bmp"),
-            QStringLiteral("*.dib"),  QStringLiteral("*.rle"), QStringLiteral("*.pcx"),  QStringLiteral("*.dcx"),
-            QStringLiteral("*.png"),  QStringLiteral("*.jp2"), QStringLiteral("*.j2k"),  QStringLiteral("*.jpc"),
-            QStringLiteral("*.j2c")};
+    // Every extension a reader claims.
+    return imageio::supportedFilePatterns();
 }
 
 namespace {

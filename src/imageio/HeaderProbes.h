@@ -31,4 +31,23 @@ constexpr qsizetype kJp2SignatureSize = 12;
 void readJ2kCodestreamSize(ByteSource &source, qint64 at, ImageHeader &header);
 void readJp2(ByteSource &source, ImageHeader &header);
 
+// An ISO base media file (ftyp box first) whose brands name HEIF or AVIF.
+bool looksLikeHeif(const QByteArray &head);
+// Size after the image's own rotation and mirroring, which a HEIF decode
+// applies; exifOrientation stays 0, since HEIF's EXIF orientation only
+// describes what those transforms already do.
+void readHeif(ByteSource &source, ImageHeader &header);
+
+// "RIFF" size "WEBP".
+bool looksLikeWebP(const QByteArray &head);
+void readWebP(ByteSource &source, ImageHeader &header);
+
+// Camera RAW files recognisable by their first bytes (CR2, CR3, RAF, ORF,
+// RW2, and TIFF files carrying a DNG version). Others (NEF, ARW, PEF, ...)
+// are plain TIFF by content and are read as RAW by their extension.
+bool looksLikeRaw(ByteSource &source, const QByteArray &head);
+// The RAW's real size (as LibRaw develops it, before its orientation) and
+// its orientation as the EXIF value that turns it upright.
+void readRaw(ByteSource &source, ImageHeader &header);
+
 }  // namespace orlin::imageio::probe

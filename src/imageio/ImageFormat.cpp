@@ -4,14 +4,21 @@
 
 namespace orlin::imageio {
 
-ImageFormat formatFromExtension(const QString &fileName)
-{
-    const QString ext = QFileInfo(fileName).suffix().toLower();
-    // clang-format off
-    static const struct {
-        const char *ext;
-        ImageFormat format;
-    } table[] = {
+namespace {
+
+struct ExtensionFormat {
+    const char *ext;
+    ImageFormat format;
+};
+
+// Camera RAW files LibRaw reads, by the extensions cameras give them.
+constexpr const char *kRawExtensions[] = {
+    "cr2", "cr3", "crw", "nef", "nrw", "arw", "srf", "sr2", "orf", "rw2", "rwl", "raf",
+    "dng", "pef", "srw", "3fr", "erf", "iiq", "mrw", "kdc", "dcr", "mos", "x3f",
+};
+
+// clang-format off
+constexpr ExtensionFormat kExtensionTable[] = {
         {"jpg", ImageFormat::Jpeg},  {"jpeg", ImageFormat::Jpeg},    {"jpe", ImageFormat::Jpeg},
         {"jfif", ImageFormat::Jpeg}, {"jif", ImageFormat::Jpeg},     {"png", ImageFormat::Png},
         {"jp2", ImageFormat::Jpeg2000}, {"j2k", ImageFormat::Jpeg2000}, {"jpc", ImageFormat::Jpeg2000},
@@ -19,13 +26,52 @@ ImageFormat formatFromExtension(const QString &fileName)
         {"tiff", ImageFormat::Tiff}, {"fax", ImageFormat::Tiff},     {"g3n", ImageFormat::Tiff},
         {"g3f", ImageFormat::Tiff},  {"bmp", ImageFormat::Bmp},      {"dib", ImageFormat::Bmp},
         {"rle", ImageFormat::Bmp},   {"pcx", ImageFormat::Pcx},      {"dcx", ImageFormat::Dcx},
-    };
-    // clang-format on
-    for (const auto &row : table) {
+        {"heic", ImageFormat::Heif}, {"heif", ImageFormat::Heif},    {"hif", ImageFormat::Heif},
+        {"avif", ImageFormat::Heif}, {"webp", ImageFormat::WebP},
+};
+// clang-format on
+
+}  // namespace
+
+ImageFormat formatFromExtension(const QString &fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    for (const auto &row : kExtensionTable) {
         if (ext == QLatin1String(row.ext))
             return row.format;
     }
+    for (const char *raw : kRawExtensions) {
+        if (ext == QLatin1String(raw))
+            return ImageFormat::Raw;
+    }
     return ImageFormat::Unknown;
+}
+
+const std::vector<FileFamily> &laterFileFamilies()
+{
+    static const std::vector<FileFamily> families = [] {
+        QStringList rawMask;
+        for (const char *raw : kRawExtensions)
+            rawMask << QStringLiteral("*.") + QLatin1String(raw);
+        return std::vector<FileFamily>{
+            {QStringLiteral("HEIF - HEIC (*.HEIC; *.HEIF; *.HIF)"), QStringLiteral("*.heic;*.heif;*.hif")},
+            {QStringLiteral("AVIF (*.AVIF)"), QStringLiteral("*.avif")},
+            {QStringLiteral("WebP (*.WEBP)"), QStringLiteral("*.webp")},
+            {QStringLiteral("Camera RAW (*.CR2; *.CR3; *.NEF; *.ARW; *.ORF; *.RW2; *.RAF; *.DNG; *.PEF; ...)"),
+             rawMask.join(QLatin1Char(';'))},
+        };
+    }();
+    return families;
+}
+
+QStringList supportedFilePatterns()
+{
+    QStringList patterns;
+    for (const auto &row : kExtensionTable)
+        patterns << QStringLiteral("*.") + QLatin1String(row.ext);
+    for (const char *raw : kRawExtensions)
+        patterns << QStringLiteral("*.") + QLatin1String(raw);
+    return patterns;
 }
 
 const char *formatName(ImageFormat format)
@@ -39,6 +85,9 @@ const char *formatName(ImageFormat format)
     case ImageFormat::Bmp: return "bmp";
     case ImageFormat::Pcx: return "pcx";
     case ImageFormat::Dcx: return "dcx";
+    case ImageFormat::Heif: return "heif";
+    case ImageFormat::WebP: return "webp";
+    case ImageFormat::Raw: return "raw";
     case ImageFormat::Unknown: break;
     }
     return "unknown";

@@ -19,15 +19,29 @@ using namespace probe;
 
 // ---- Identification -----------------------------------------------------------
 
-ImageHeader readHeader(ByteSource &source)
+// rawByName: the file's name says camera RAW, so a plain TIFF (NEF, ARW,
+// PEF, ...) is read as the RAW it is, not as the small picture in its first
+// directory.
+ImageHeader readHeader(ByteSource &source, bool rawByName)
 {
     constexpr quint32 kDcxMagic = 987654321;
 
     ImageHeader header;
     // Enough for every signature and for the fixed headers of BMP, GIF and PCX.
     const QByteArray head = source.read(0, kPcxHeaderSize);
+    const bool tiffLike = startsWithBytes(head, "II*\0", 4) || startsWithBytes(head, "MM\0*", 4) ||
+                          startsWithBytes(head, "II+\0", 4) || startsWithBytes(head, "MM\0+", 4);
 
-    if (startsWithBytes(head, "\xFF\xD8\xFF", 3)) {
+    if ((rawByName && tiffLike) || looksLikeRaw(source, head)) {
+        header.format = ImageFormat::Raw;
+        readRaw(source, header);
+    } else if (looksLikeHeif(head)) {
+        header.format = ImageFormat::Heif;
+        readHeif(source, header);
+    } else if (looksLikeWebP(head)) {
+        header.format = ImageFormat::WebP;
+        readWebP(source, header);
+    } else if (startsWithBytes(head, "\xFF\xD8\xFF", 3)) {
         header.format = ImageFormat::Jpeg;
         readJpeg(source, header);
     } else if (startsWithBytes(head, "\x89PNG\r\n\x1A\n", 8)) {
@@ -37,8 +51,7 @@ ImageHeader readHeader(ByteSource &source)
         header.format = ImageFormat::Gif;
         if (head.size() >= 10)
             setSize(header, le16(head, 6), le16(head, 8));
-    } else if (startsWithBytes(head, "II*\0", 4) || startsWithBytes(head, "MM\0*", 4) ||
-               startsWithBytes(head, "II+\0", 4) || startsWithBytes(head, "MM\0+", 4)) {
+    } else if (tiffLike) {
         header.format = ImageFormat::Tiff;
         readTiff(source, head, header);
     } else if (startsWithBytes(head, kJp2Signature, kJp2SignatureSize)) {
@@ -63,10 +76,10 @@ ImageHeader readHeader(ByteSource &source)
     return header;
 }
 
-ImageHeader readHeaderSafely(ByteSource &source)
+ImageHeader readHeaderSafely(ByteSource &source, bool rawByName = false)
 {
     try {
-        return readHeader(source);
+        return readHeader(source, rawByName);
     } catch (const std::bad_alloc &) {
         return {};
     }
@@ -77,7 +90,7 @@ ImageHeader readHeaderSafely(ByteSource &source)
 ImageHeader readImageHeader(const QString &path)
 {
     FileByteSource source(path);
-    return readHeaderSafely(source);
+    return readHeaderSafely(source, formatFromExtension(path) == ImageFormat::Raw);
 }
 
 ImageHeader readImageHeader(const QByteArray &bytes)

@@ -35,6 +35,9 @@ Reader readerFor(ImageFormat format)
     case ImageFormat::Bmp: return {readBmp, nullptr};
     case ImageFormat::Pcx: return {readPcx, nullptr};
     case ImageFormat::Dcx: return {readDcx, nullptr};
+    case ImageFormat::Heif: return {readHeif, nullptr};
+    case ImageFormat::WebP: return {readWebP, nullptr};
+    case ImageFormat::Raw: return {readRaw, nullptr};
     case ImageFormat::Unknown: break;
     }
     return {};

@@ -26,5 +26,8 @@ LoadResult readTiff(ByteSource &source, const LoadOptions &options, RowSink &sin
 LoadResult readBmp(ByteSource &source, const LoadOptions &options, RowSink &sink);
 LoadResult readPcx(ByteSource &source, const LoadOptions &options, RowSink &sink);
 LoadResult readDcx(ByteSource &source, const LoadOptions &options, RowSink &sink);
+LoadResult readHeif(ByteSource &source, const LoadOptions &options, RowSink &sink);
+LoadResult readWebP(ByteSource &source, const LoadOptions &options, RowSink &sink);
+LoadResult readRaw(ByteSource &source, const LoadOptions &options, RowSink &sink);
 
 }  // namespace orlin::imageio::detail

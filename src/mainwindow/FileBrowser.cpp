@@ -1,6 +1,7 @@
 #include "FileBrowser.h"
 
 #include "RunState.h"
+#include "imageio/ImageFormat.h"
 #include "localization/MessageTable.h"
 #include "localization/UiTexts.h"
 
@@ -120,11 +121,17 @@ struct FileBrowser::Models {
 FileBrowser::FileBrowser(const Widgets &widgets, const RunState &run, QObject *parent)
     : QObject(parent), w_(widgets), run_(run), m_(std::make_unique<Models>())
 {
+    typeMasks_.resize(7);
     for (int i = 1; i <= 6; ++i)
         typeMasks_[i] = QLatin1String(kSingleFamilyMasks[i - 1]);
     for (int i = 1; i <= 4; ++i)
         typeMasks_[0] += typeMasks_[i] + QLatin1Char(';');
     typeMasks_[0] += typeMasks_[5];
+    // The later families follow "All Files", and the first item takes them too.
+    for (const imageio::FileFamily &family : imageio::laterFileFamilies()) {
+        typeMasks_.push_back(family.mask);
+        typeMasks_[0] += QLatin1Char(';') + family.mask;
+    }
 
     // Folder tree: every folder from the root of the file system down.
     m_->folders = new QFileSystemModel(this);

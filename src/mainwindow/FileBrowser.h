@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -57,8 +58,9 @@ public:
     // The file selected last, -1 for none.
     int LV1Index() const { return lv1Index_; }
 
-    // The masks of the type filter's items.
-    const std::array<QString, 7> &typeMasks() const { return typeMasks_; }
+    // The masks of the type filter's items: the original seven, then one per
+    // later family (HEIF, AVIF, WebP, camera RAW).
+    const std::vector<QString> &typeMasks() const { return typeMasks_; }
 
     void applyTexts(const UiTexts &texts);
 
@@ -98,7 +100,7 @@ private:
     Widgets w_;
     const RunState &run_;
     std::unique_ptr<Models> m_;
-    std::array<QString, 7> typeMasks_;
+    std::vector<QString> typeMasks_;
     int lv1Index_ = -1;
 };
 

@@ -2,6 +2,7 @@
 
 #include "AnchorLayout.h"
 #include "RotationIcons.h"
+#include "imageio/ImageFormat.h"
 #include "localization/MessageTable.h"
 
 #include <QAction>
@@ -209,6 +210,8 @@ void buildSourceSide(MainWindowControls &c, QWidget *client)
                      QStringLiteral("TIFF (*.TIF; *.TIFF; *.FAX; *.G3N; *.G3F)"),
                      QStringLiteral("Windows - OS/2 Bitmaps (*.BMP; *.DIB; *.RLE)"),
                      QStringLiteral("Zsoft Paintbrush (*.PCX; *.DCX)"), englishText("strAllFiles")});
+    for (const imageio::FileFamily &family : imageio::laterFileFamilies())
+        c.CB1->addItem(family.filterText);
     c.CB1->setCurrentIndex(0);
     c.anchors->add(c.CB1, {188, 296, 234, 21}, A::Left | A::Right | A::Bottom);
 

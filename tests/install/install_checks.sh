@@ -120,7 +120,7 @@ desktop_entry)
   desktop-file-validate "$entry" || fail "desktop-file-validate: $entry"
   grep -qxF "Icon=$id" "$entry" || fail "the entry does not name the installed icon, $id"
   # One type of each format the program reads.
-  for type in image/jpeg image/png image/jp2 image/gif image/tiff image/bmp image/vnd.zbrush.pcx image/x-dcx; do
+  for type in image/jpeg image/png image/jp2 image/gif image/tiff image/bmp image/vnd.zbrush.pcx image/x-dcx image/heic image/avif image/webp image/x-adobe-dng image/x-canon-cr2; do
     grep -q "^MimeType=.*$type;" "$entry" || fail "$type is not among the entry's MimeType"
   done
   ;;

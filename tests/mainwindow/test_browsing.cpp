@@ -145,10 +145,18 @@ protected:
 
 TEST_F(Browsing, TypeMasksJoinTheFamiliesForTheFirstItem)
 {
-    EXPECT_EQ(window.fileBrowser().typeMasks()[0], QStringLiteral("*.gif;*.jpg;*.jpeg;*.jpe;*.jfif;*.jif;*.tif;*.tiff;*.fax;*.g3n;"
-                                                  "*.g3f;*.bmp;*.dib;*.rle;*.pcx;*.dcx"));
-    EXPECT_EQ(window.fileBrowser().typeMasks()[3], QStringLiteral("*.tif;*.tiff;*.fax;*.g3n;*.g3f"));
-    EXPECT_EQ(window.fileBrowser().typeMasks()[6], QStringLiteral("*.*"));
+    // The original families first, in their order, then the later ones, each
+    // of which also has an item of its own after "All Files".
+    const std::vector<QString> &masks = window.fileBrowser().typeMasks();
+    ASSERT_EQ(masks.size(), 11u);
+    EXPECT_TRUE(masks[0].startsWith(QStringLiteral("*.gif;*.jpg;*.jpeg;*.jpe;*.jfif;*.jif;*.tif;*.tiff;*.fax;*.g3n;"
+                                                   "*.g3f;*.bmp;*.dib;*.rle;*.pcx;*.dcx;*.heic;*.heif;*.hif;*.avif;*.webp;*.cr2;")))
+        << masks[0].toStdString();
+    EXPECT_FALSE(masks[0].endsWith(QLatin1Char(';')));
+    EXPECT_EQ(masks[3], QStringLiteral("*.tif;*.tiff;*.fax;*.g3n;*.g3f"));
+    EXPECT_EQ(masks[6], QStringLiteral("*.*"));
+    EXPECT_EQ(masks[9], QStringLiteral("*.webp"));
+    EXPECT_TRUE(masks[10].contains(QStringLiteral("*.dng")));
     EXPECT_EQ(c().CB1->currentIndex(), 0);
 }
 

@@ -205,9 +205,13 @@ TEST_F(MainWindowLayout, TypeFilterListsTheSevenFamiliesWithTheFirstSelected)
         "Windows - OS/2 Bitmaps (*.BMP; *.DIB; *.RLE)",
         "Zsoft Paintbrush (*.PCX; *.DCX)",
         "All Files (*.*)",
+        "HEIF - HEIC (*.HEIC; *.HEIF; *.HIF)",
+        "AVIF (*.AVIF)",
+        "WebP (*.WEBP)",
+        "Camera RAW (*.CR2; *.CR3; *.NEF; *.ARW; *.ORF; *.RW2; *.RAF; *.DNG; *.PEF; ...)",
     };
-    ASSERT_EQ(controls.CB1->count(), 7);
-    for (int i = 0; i < 7; ++i)
+    ASSERT_EQ(controls.CB1->count(), 11);
+    for (int i = 0; i < 11; ++i)
         EXPECT_EQ(controls.CB1->itemText(i), QString::fromLatin1(expected[i])) << i;
     EXPECT_EQ(controls.CB1->currentIndex(), 0);
     EXPECT_FALSE(controls.CB1->isEditable());

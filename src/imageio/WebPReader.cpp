@@ -1,0 +1,11 @@
+#include "ReaderSupport.h"
+#include "Readers.h"
+
+namespace orlin::imageio::detail {
+
+LoadResult readWebP(ByteSource &, const LoadOptions &, RowSink &)
+{
+    return failed(QStringLiteral("cannot read this format yet"));
+}
+
+}  // namespace orlin::imageio::detail
