@@ -85,13 +85,20 @@ QString usageText()
     const QString page = d.Fixed == FixedThumbnailSize
                              ? QStringLiteral("the page follows the grid")
                              : QString::number(d.IWidth) + QLatin1Char('x') + QString::number(d.IHeight);
-    QString text = QStringLiteral(
-        "Usage: orlin-sheet [OPTIONS] -o FOLDER -n NAME FILE|FOLDER...\n"
-        "Makes contact-sheet pages (index1.jpg, index2.jpg, ...) of the given images.\n"
-        "Folders contribute their image files in name order; files are taken as given.\n"
-        "\n"
-        "  -o, --output FOLDER        parent folder of the sheet (created if missing)\n"
-        "  -n, --name NAME            sheet name; the pages go into FOLDER/NAME/ (empty: into FOLDER)\n");
+    QString text =
+        QStringLiteral("Usage: orlin-sheet [OPTIONS] -o FOLDER -n NAME FILE|FOLDER...\n"
+                       "       orlin-sheet [OPTIONS] -o FOLDER --per-folder FILE|FOLDER...\n"
+                       "Makes contact-sheet pages (index1.jpg, index2.jpg, ...) of the given images.\n"
+                       "Folders contribute their image files in name order; files are taken as given.\n"
+                       "With --recursive a folder's own images come first, then each subfolder's\n"
+                       "whole tree, subfolders in name order.\n"
+                       "\n"
+                       "  -o, --output FOLDER        parent folder of the sheet (created if missing)\n"
+                       "  -n, --name NAME            sheet name; the pages go into FOLDER/NAME/ (empty: into FOLDER)\n"
+                       "  -r, --recursive            take the images of all subfolders too\n"
+                       "      --per-folder           one sheet per folder that holds images, named after its path\n"
+                       "                             from the given folder's parent, \"/\" as \" - \" (Photos,\n"
+                       "                             Photos - 2024 - roll1, ...), in FOLDER/<that name>/; no -n\n");
     text += QStringLiteral("      --columns N            cells per row, %1 %2\n")
                 .arg(rangeText(kColumns), defaultText(kColumns));
     text +=
@@ -100,7 +107,10 @@ QString usageText()
                 .arg(rangeText(kCell), defaultText(kCell));
     text += QStringLiteral("      --page WxH             fixed page size, %1 each; default: %2\n")
                 .arg(rangeText(kPageWidth), page);
-    text += QStringLiteral("      --format jpg|bmp       page file format (%1)\n").arg(pageExtension(d).mid(1));
+    text += QStringLiteral("      --format jpg|bmp|png|pdf\n"
+                           "                             page file format (%1); pdf puts every page\n"
+                           "                             into one document, index.pdf\n")
+                .arg(pageExtension(d).mid(1));
     text += QStringLiteral("      --quality N            JPEG quality, %1 %2\n")
                 .arg(rangeText(kQuality), defaultText(kQuality));
     text += QStringLiteral("      --headline TEXT        header; $n = sheet name, $p = page, $t = page count\n"
@@ -116,15 +126,18 @@ QString usageText()
                            "      --outer-border-color C                 colours as #RRGGBB\n"
                            "      --no-exif-rotate       do not stand images upright by their EXIF orientation\n"
                            "      --overwrite            replace an existing sheet of the same name\n"
+                           "                             (--per-folder keeps it otherwise and goes on)\n"
                            "      --open                 open the first page in the default viewer afterwards\n"
                            "      --threads N            decoding threads (default: one per core)\n"
                            "  -q, --quiet                no progress bar and no summary\n"
                            "  -h, --help                 this help\n"
                            "      --version              the program's version\n"
                            "\n"
-                           "Exit status: 0 success, 1 the run failed, 2 a usage error.\n"
-                           "Example:\n"
-                           "  orlin-sheet -o ~/Albums -n Holiday --columns 4 --rows 6 ~/Pictures/Holiday\n");
+                           "Exit status: 0 success, 1 the run (with --per-folder: any sheet) failed,\n"
+                           "2 a usage error.\n"
+                           "Examples:\n"
+                           "  orlin-sheet -o ~/Albums -n Holiday --columns 4 --rows 6 ~/Pictures/Holiday\n"
+                           "  orlin-sheet -o ~/Albums --per-folder --recursive ~/Pictures\n");
     return text;
 }
 
@@ -148,6 +161,8 @@ ParseOutcome parseCommandLine(const QStringList &arguments)
     for (const char *name :
          {"bold", "no-bold", "italic", "underline", "strikeout", "no-exif-rotate", "overwrite", "open", "version"})
         parser.addOption({flag(name), {}});
+    parser.addOption({{"r", "recursive"}, {}});
+    parser.addOption({"per-folder", {}});
     parser.addOption({{"q", "quiet"}, {}});
     parser.addOption({{"h", "help"}, {}});
 
@@ -194,8 +209,13 @@ ParseOutcome parseCommandLine(const QStringList &arguments)
             s.OutputFormat = OutputJpeg;
         } else if (format == QLatin1String("bmp")) {
             s.OutputFormat = OutputBmp;
+        } else if (format == QLatin1String("png")) {
+            s.OutputFormat = OutputPng;
+        } else if (format == QLatin1String("pdf")) {
+            s.OutputFormat = OutputPdf;
         } else {
-            outcome.error = QStringLiteral("--format: '%1' is neither jpg nor bmp").arg(parser.value("format"));
+            outcome.error =
+                QStringLiteral("--format: '%1' is not one of jpg, bmp, png, pdf").arg(parser.value("format"));
             return outcome;
         }
     }
@@ -232,12 +252,20 @@ ParseOutcome parseCommandLine(const QStringList &arguments)
     o.exifRotate = !parser.isSet("no-exif-rotate");
     o.overwrite = parser.isSet("overwrite");
     o.quiet = parser.isSet("quiet");
+    o.recursive = parser.isSet("recursive");
+    o.perFolder = parser.isSet("per-folder");
 
     if (!parser.isSet("output") || parser.value("output").isEmpty()) {
         outcome.error = QStringLiteral("-o/--output FOLDER is required");
         return outcome;
     }
-    if (!parser.isSet("name")) {
+    // Each --per-folder sheet takes its folder's name; a name given as well
+    // would be ignored or bent, so it is refused rather than guessed at.
+    if (o.perFolder && parser.isSet("name")) {
+        outcome.error = QStringLiteral("-n/--name cannot go with --per-folder: each sheet is named after its folder");
+        return outcome;
+    }
+    if (!o.perFolder && !parser.isSet("name")) {
         outcome.error = QStringLiteral("-n/--name NAME is required (it may be empty: -n \"\")");
         return outcome;
     }

@@ -18,7 +18,9 @@ struct CliOptions {
     std::vector<SettingCorrection> corrections;  // what sanitizing had to change
     QString outputFolder;
     QString sheetName;
-    QStringList inputs;  // files and folders, as given
+    QStringList inputs;      // files and folders, as given
+    bool recursive = false;  // folders give the images of their whole tree
+    bool perFolder = false;  // one sheet per folder, named after it; sheetName is not used
     bool exifRotate = true;
     bool overwrite = false;
     bool quiet = false;

@@ -1,12 +1,13 @@
 #include "CliRun.h"
 
+#include "CliMessages.h"
+#include "FolderTree.h"
 #include "InputFiles.h"
+#include "OneSheet.h"
+#include "PerFolderRun.h"
 #include "ProgressBar.h"
-#include "generation/SheetJob.h"
-#include "generation/SheetRunPlan.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,14 +16,6 @@
 namespace orlin::cli {
 
 namespace {
-
-void say(std::FILE *stream, const QString &line)
-{
-    std::fprintf(stream, "orlin-sheet: %s\n", line.toLocal8Bit().constData());
-    std::fflush(stream);
-}
-
-QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
 void openInDefaultViewer(const QString &path)
 {
@@ -41,84 +34,47 @@ int runCli(const CliOptions &options, std::FILE *err, const std::atomic<bool> *c
 {
     for (const SettingCorrection &c : options.corrections)
         say(err, QStringLiteral("%1 %2 is out of range; using %3").arg(c.field, c.was, c.now));
+    if (options.perFolder) {
+        const PerFolderOutcome outcome = runPerFolder(options, err, cancel);
+        if (options.settings.OpenAfter && !outcome.firstPageMade.isEmpty())
+            openInDefaultViewer(outcome.firstPageMade);
+        return outcome.exitCode;
+    }
 
     QElapsedTimer clock;
     clock.start();
-    const InputScan scan = collectInputs(options.inputs, options.exifRotate);
+    QStringList inputs = options.inputs;
+    if (options.recursive) {
+        const TreeListing listing = expandFolderTrees(options.inputs);
+        sayWalkNotes(err, listing.notes);
+        inputs = listing.paths;
+    }
+    const InputScan scan = collectInputs(inputs, options.exifRotate);
     for (const QString &m : scan.missing)
         say(err, QStringLiteral("%1: no such file or folder").arg(native(m)));
     if (scan.entries.empty()) {
         say(err, QStringLiteral("no readable images among the files given"));
-        for (const QString &s : scan.skipped)
-            say(err, QStringLiteral("skipped %1: not a readable image").arg(native(s)));
+        saySkippedFiles(err, scan.skipped);
         return ExitRunFailed;
     }
 
-    // The output folder is created when missing; the sheet folder is one
-    // level under it. The texts are taken literally: a backslash is a
-    // file-name character here, not the desktop's separator.
-    SheetRunRequest request;
-    request.outputFolder = options.outputFolder;
-    request.sheetName = options.sheetName;
-    request.createOutput = OutputFolderCreation::WholePath;
-    request.backslashIsSeparator = false;
-    const SheetRunPlan plan = planSheetRun(request, options.settings);
-    if (!plan.ok()) {
-        say(err, plan.error);
+    const SheetPlace place = placeSheet(options, options.sheetName);
+    if (place.verdict != SheetPlace::Verdict::Draw) {
+        say(err, place.message);
         return ExitRunFailed;
     }
-    const QString &sheetFolder = plan.sheetFolder;
-    const QString &firstPage = plan.firstPage;
-    if (plan.firstPageExists && !options.overwrite) {
-        say(err, QStringLiteral("%1 exists already; give --overwrite to replace the sheet").arg(native(firstPage)));
-        return ExitRunFailed;
-    }
-    const SheetFolderReady ready = readySheetFolder(sheetFolder);
-    if (!ready.ok) {
-        say(err, ready.error);
-        return ExitRunFailed;
-    }
-
-    SheetJobSpec job;
-    job.settings = options.settings;
-    job.sheetName = options.sheetName;
-    job.sheetFolder = sheetFolder;
-    job.entries = scan.entries;
-    job.threads = options.threads;
-
     ProgressBar bar(err, !options.quiet);
-    const int count = int(scan.entries.size());
-    int currentPage = 1;
-    int pageCount = 0;
-    SheetJobCallbacks callbacks;
-    if (cancel)
-        callbacks.cancelRequested = [cancel] { return cancel->load(); };
-    callbacks.imageStarted = [&](int index, int) {
-        const int perPage = options.settings.ColumnsNr * options.settings.RowsNr;
-        currentPage = index / perPage + 1;
-        pageCount = (count + perPage - 1) / perPage;
-        bar.update(index, count, currentPage, pageCount);
-    };
-    callbacks.pageWritten = [&](int page, const QString &) {
-        bar.update(std::min(count, page * options.settings.ColumnsNr * options.settings.RowsNr), count, page,
-                   pageCount);
-    };
-    const SheetJobResult result = runSheetJob(job, callbacks);
-    bar.clear();
-
-    for (const QString &s : scan.skipped)
-        say(err, QStringLiteral("skipped %1: not a readable image").arg(native(s)));
-    switch (result.outcome) {
-    case SheetOutcome::Completed: break;
-    case SheetOutcome::Cancelled:
-        say(err, QStringLiteral("cancelled; %1 of %2 pages written").arg(result.pagesWritten).arg(result.pageCount));
+    const DrawnSheet drawn = drawSheet(options, options.sheetName, place, scan.entries, bar, cancel);
+    if (drawn.pageLoopRan)
+        saySkippedFiles(err, scan.skipped);
+    if (!drawn.made()) {
+        say(err, drawn.failure);
         return ExitRunFailed;
-    case SheetOutcome::WriteFailed:
-        say(err, QStringLiteral("could not write %1: %2").arg(native(result.failedPath), result.error));
-        return ExitRunFailed;
-    case SheetOutcome::Failed: say(err, result.error); return ExitRunFailed;
     }
 
+    const SheetJobResult &result = drawn.result;
+    const QString &sheetFolder = place.plan.sheetFolder;
+    const QString &firstPage = place.plan.firstPage;
     if (!options.quiet) {
         say(err, QStringLiteral("%1 pages, %2 images, %3 skipped, %4 s -> %5")
                      .arg(result.pagesWritten)

@@ -1,46 +1,13 @@
 #include "InputFiles.h"
 
-#include "imageio/ImageFormat.h"
+#include "FolderTree.h"
 #include "imageio/ImageHeader.h"
 
-#include <QCollator>
-#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QtConcurrent>
 
-#include <algorithm>
-
 namespace orlin::cli {
-
-QStringList imageFilePatterns()
-{
-    // Every extension a reader claims.
-    return imageio::supportedFilePatterns();
-}
-
-namespace {
-
-QStringList filesOfFolder(const QString &folder)
-{
-    QDir dir(folder);
-    QStringList names = dir.entryList(imageFilePatterns(), QDir::Files | QDir::Readable, QDir::NoSort);
-    // Name order as a person reads it: IMG_2 before IMG_10.
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(names.begin(), names.end(), [&](const QString &a, const QString &b) {
-        const int c = collator.compare(a, b);
-        return c != 0 ? c < 0 : a < b;
-    });
-    QStringList paths;
-    paths.reserve(names.size());
-    for (const QString &n : names)
-        paths.push_back(dir.absoluteFilePath(n));
-    return paths;
-}
-
-}  // namespace
 
 InputScan collectInputs(const QStringList &arguments, bool exifRotate)
 {
@@ -51,7 +18,7 @@ InputScan collectInputs(const QStringList &arguments, bool exifRotate)
         const QFileInfo info(arg);
         QStringList paths;
         if (info.isDir())
-            paths = filesOfFolder(arg);
+            paths = imageFilesOfFolder(arg);
         else if (info.isFile())
             paths = {info.absoluteFilePath()};
         else

@@ -12,9 +12,6 @@
 
 namespace orlin::cli {
 
-// The patterns a folder is searched with: every type the readers know.
-QStringList imageFilePatterns();
-
 struct InputScan {
     std::vector<SelectionEntry> entries;  // in the order given; a folder's files in name order
     QStringList skipped;                  // files whose header could not be read

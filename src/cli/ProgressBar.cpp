@@ -19,19 +19,27 @@ ProgressBar::ProgressBar(std::FILE *stream, bool enabled)
 
 ProgressBar::~ProgressBar() { clear(); }
 
+void ProgressBar::setSheet(int sheet, int sheetCount)
+{
+    sheet_ = sheet;
+    sheetCount_ = sheetCount;
+}
+
 void ProgressBar::update(int imagesDone, int imageCount, int page, int pageCount)
 {
     if (!active_ || imageCount <= 0)
         return;
     constexpr int kBarWidth = 30;
     const int filled = imagesDone * kBarWidth / imageCount;
-    const QString text = QStringLiteral("[%1%2] %3% %4/%5 images, page %6/%7")
-                             .arg(QString(filled, QLatin1Char('#')), QString(kBarWidth - filled, QLatin1Char(' ')))
-                             .arg(imagesDone * 100 / imageCount)
-                             .arg(imagesDone)
-                             .arg(imageCount)
-                             .arg(page)
-                             .arg(pageCount);
+    QString text = QStringLiteral("[%1%2] %3% %4/%5 images, page %6/%7")
+                       .arg(QString(filled, QLatin1Char('#')), QString(kBarWidth - filled, QLatin1Char(' ')))
+                       .arg(imagesDone * 100 / imageCount)
+                       .arg(imagesDone)
+                       .arg(imageCount)
+                       .arg(page)
+                       .arg(pageCount);
+    if (sheetCount_ > 1)
+        text.prepend(QStringLiteral("sheet %1/%2 ").arg(sheet_).arg(sheetCount_));
     if (text == lastText_)
         return;
     lastText_ = text;

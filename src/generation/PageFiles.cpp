@@ -6,6 +6,8 @@ namespace orlin {
 
 QString pageFileName(int page, const SheetSettings &settings)
 {
+    if (settings.OutputFormat == OutputPdf)
+        return QStringLiteral("index") + pageExtension(settings);
     return QStringLiteral("index") + QString::number(page) + pageExtension(settings);
 }
 
@@ -16,8 +18,16 @@ QString pageFilePath(const QString &sheetFolder, int page, const SheetSettings &
 
 bool writePageFile(const QImage &page, const QString &path, const SheetSettings &settings, QString *error)
 {
-    const QByteArray bytes =
-        settings.OutputFormat == OutputBmp ? imageio::encodeBmp(page) : imageio::encodeJpeg(page, settings.JPEG_Q);
+    QByteArray bytes;
+    switch (settings.OutputFormat) {
+    case OutputBmp: bytes = imageio::encodeBmp(page); break;
+    case OutputPng: bytes = imageio::encodePng(page); break;
+    case OutputPdf:
+        if (error)
+            *error = QStringLiteral("PDF pages go into one document, not a file each");
+        return false;
+    default: bytes = imageio::encodeJpeg(page, settings.JPEG_Q); break;
+    }
     return imageio::writeFileAtomically(path, bytes, error);
 }
 

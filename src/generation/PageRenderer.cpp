@@ -1,9 +1,8 @@
 #include "PageRenderer.h"
 
 #include "PageFonts.h"
+#include "RasterPageSurface.h"
 #include "Rounding.h"
-
-#include <QPainter>
 
 namespace orlin {
 
@@ -15,27 +14,25 @@ QString footerText()
 namespace {
 
 // A 1-pixel frame on the outermost pixels of rect.
-void drawFrame(QPainter &p, const QRect &rect, QRgb colour)
+void drawFrame(PageSurface &surface, const QRect &rect, QRgb colour)
 {
     if (rect.isEmpty())
         return;
-    const QColor c(colour);
-    p.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), c);
-    p.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), c);
-    p.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), c);
-    p.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), c);
+    surface.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), colour);
+    surface.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), colour);
+    surface.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), colour);
+    surface.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), colour);
 }
 
 // Text with its top-left corner at (x, y) on an opaque box of the text's
 // extent, as the platform's opaque text output does.
-void drawOpaqueText(QPainter &p, const QFont &font, const QFontMetrics &metrics, int x, int y, const QString &text,
-                    QRgb foreground, QRgb background)
+void drawOpaqueText(PageSurface &surface, const QFont &font, const QFontMetrics &metrics, int x, int y,
+                    const QString &text, QRgb foreground, QRgb background)
 {
     if (text.isEmpty())
         return;
-    p.fillRect(QRect(x, y, metrics.horizontalAdvance(text), textHeight(font)), QColor(background));
-    p.setPen(QColor(foreground));
-    p.drawText(x, y + textAscent(font), text);
+    surface.fillRect(QRect(x, y, metrics.horizontalAdvance(text), textHeight(font)), background);
+    surface.drawText(x, y + textAscent(font), text, font, foreground);
 }
 
 }  // namespace
@@ -54,24 +51,23 @@ PageRenderer::PageRenderer(const SheetSettings &settings, const QString &sheetNa
 
 QImage PageRenderer::beginPage(int page) const
 {
-    const QSize size = pageSize(geometry_, page);
-    QImage image;
-    try {
-        image = QImage(size, QImage::Format_RGB32);
-    } catch (const std::bad_alloc &) {
-        return {};
-    }
+    QImage image = makeRasterPage(pageSize(geometry_, page));
     if (image.isNull())
         return {};
-    image.fill(toQRgb(settings_.BckgrCol));
+    RasterPageSurface surface(image);
+    drawPageStart(surface, page);
+    return image;
+}
 
-    QPainter p(&image);
-    p.setFont(headerFont_);
+void PageRenderer::drawPageStart(PageSurface &surface, int page) const
+{
+    const QSize size = surface.size();
+    surface.fillRect(QRect(QPoint(0, 0), size), toQRgb(settings_.BckgrCol));
     const QString text = headerText(settings_.Headline, sheetName_, page, geometry_.pageCount);
     // A header wider than the page starts left of it and is cut on both sides.
     const int x = divTrunc(size.width() - headerMetrics_.horizontalAdvance(text), 2);
-    drawOpaqueText(p, headerFont_, headerMetrics_, x, 4, text, toQRgb(settings_.FntCol), toQRgb(settings_.BckgrCol));
-    return image;
+    drawOpaqueText(surface, headerFont_, headerMetrics_, x, 4, text, toQRgb(settings_.FntCol),
+                   toQRgb(settings_.BckgrCol));
 }
 
 QString PageRenderer::captionFor(const QString &fileName) const
@@ -82,42 +78,48 @@ QString PageRenderer::captionFor(const QString &fileName) const
 
 void PageRenderer::drawCell(QImage &page, int column, int row, const QImage &thumbnail, const QString &fileName) const
 {
+    RasterPageSurface surface(page);
+    drawCell(surface, column, row, thumbnail, fileName);
+}
+
+void PageRenderer::drawCell(PageSurface &surface, int column, int row, const QImage &thumbnail,
+                            const QString &fileName) const
+{
     const QRect cell = cellRect(geometry_, column, row);
-    QPainter p(&page);
-    p.fillRect(cell, QColor(toQRgb(settings_.CellCol)));
+    surface.fillRect(cell, toQRgb(settings_.CellCol));
 
     if (!thumbnail.isNull()) {
+        const QImage opaque = thumbnail.convertToFormat(QImage::Format_RGB32);
+        const QRect placed(thumbnailOrigin(cell, opaque.size()), opaque.size());
+        surface.drawImage(placed.topLeft(), opaque);
         // The inner frame replaces the thumbnail's own outermost pixels.
-        QImage framed = thumbnail.convertToFormat(QImage::Format_RGB32);
-        {
-            QPainter tp(&framed);
-            drawFrame(tp, framed.rect(), toQRgb(settings_.InnerBorder));
-        }
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(thumbnailOrigin(cell, framed.size()), framed);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        drawFrame(surface, placed, toQRgb(settings_.InnerBorder));
     }
-    drawFrame(p, cell, toQRgb(settings_.OuterBorder));
+    drawFrame(surface, cell, toQRgb(settings_.OuterBorder));
 
     const QRect box = captionBox(cell);
-    p.fillRect(box, QColor(toQRgb(settings_.FNBckgrCol)));
-    drawFrame(p, box, toQRgb(settings_.OuterBorder));
+    surface.fillRect(box, toQRgb(settings_.FNBckgrCol));
+    drawFrame(surface, box, toQRgb(settings_.OuterBorder));
 
-    p.setFont(captionFont_);
     const QString caption = captionFor(fileName);
     const int w = captionMetrics_.horizontalAdvance(caption);
     const int x = cell.left() + divTrunc(geometry_.cellSize - w, 2);
-    drawOpaqueText(p, captionFont_, captionMetrics_, x, cell.top() + geometry_.cellSize + 3, caption,
+    drawOpaqueText(surface, captionFont_, captionMetrics_, x, cell.top() + geometry_.cellSize + 3, caption,
                    toQRgb(settings_.FNCol), toQRgb(settings_.FNBckgrCol));
 }
 
 void PageRenderer::drawFooter(QImage &page) const
 {
-    QPainter p(&page);
-    p.setFont(captionFont_);
+    RasterPageSurface surface(page);
+    drawFooter(surface);
+}
+
+void PageRenderer::drawFooter(PageSurface &surface) const
+{
     const QString text = footerText();
-    const int x = divTrunc(page.width() - captionMetrics_.horizontalAdvance(text), 2);
-    drawOpaqueText(p, captionFont_, captionMetrics_, x, page.height() - 18, text, toQRgb(settings_.FntCol),
+    const QSize size = surface.size();
+    const int x = divTrunc(size.width() - captionMetrics_.horizontalAdvance(text), 2);
+    drawOpaqueText(surface, captionFont_, captionMetrics_, x, size.height() - 18, text, toQRgb(settings_.FntCol),
                    toQRgb(settings_.BckgrCol));
 }
 

@@ -1,7 +1,7 @@
 #include "SheetJob.h"
 
-#include "PageFiles.h"
 #include "PageFonts.h"
+#include "PageOutput.h"
 #include "PageRenderer.h"
 #include "ThumbnailPipeline.h"
 
@@ -38,15 +38,26 @@ SheetJobResult runSheetJob(const SheetJobSpec &job, const SheetJobCallbacks &cal
     const int threads = job.threads > 0 ? job.threads : std::max(1, QThread::idealThreadCount());
     ThumbnailPipeline pipeline(thumbnailRequests(job, settings), threads);
 
+    // Every page is counted as written when its file is complete: a file
+    // per page as it is written, a document's pages when it is finished.
+    const PageOutput::PageWritten written = [&result, &callbacks](int page, const QString &path) {
+        ++result.pagesWritten;
+        if (callbacks.pageWritten)
+            callbacks.pageWritten(page, path);
+    };
+    const auto failed = [&result](const PageOutputFailure &failure) {
+        result.outcome = failure.outOfMemory ? SheetOutcome::Failed : SheetOutcome::WriteFailed;
+        result.failedPath = failure.path;
+        result.error = failure.reason;
+        return result;
+    };
+    const std::unique_ptr<PageOutput> output = makePageOutput(settings, job.sheetFolder, job.sheetName);
+
     for (int page = 1; page <= g.pageCount; ++page) {
-        QImage image = renderer.beginPage(page);
-        if (image.isNull()) {
-            const QSize size = pageSize(g, page);
-            result.outcome = SheetOutcome::Failed;
-            result.error =
-                QStringLiteral("not enough memory for a page of %1 x %2 pixels").arg(size.width()).arg(size.height());
-            return result;
-        }
+        PageSurface *surface = output->beginPage(page, pageSize(g, page));
+        if (!surface)
+            return failed(output->failure());
+        renderer.drawPageStart(*surface, page);
         int column = 1;
         int row = 1;
         for (int cell = 1; cell <= g.perPage; ++cell) {
@@ -62,7 +73,7 @@ SheetJobResult runSheetJob(const SheetJobSpec &job, const SheetJobCallbacks &cal
             const Thumbnail thumbnail = pipeline.take(index, callbacks.imageProgress);
             if (thumbnail.isBlank())
                 ++result.blankImages;
-            renderer.drawCell(image, column, row, thumbnail.image, job.entries[size_t(index)].fileName());
+            renderer.drawCell(*surface, column, row, thumbnail.image, job.entries[size_t(index)].fileName());
             ++result.imagesDrawn;
             if (cell % g.columns != 0) {
                 ++column;
@@ -71,20 +82,12 @@ SheetJobResult runSheetJob(const SheetJobSpec &job, const SheetJobCallbacks &cal
                 ++row;
             }
         }
-        renderer.drawFooter(image);
-
-        const QString path = pageFilePath(job.sheetFolder, page, settings);
-        QString error;
-        if (!writePageFile(image, path, settings, &error)) {
-            result.outcome = SheetOutcome::WriteFailed;
-            result.failedPath = path;
-            result.error = error;
-            return result;
-        }
-        ++result.pagesWritten;
-        if (callbacks.pageWritten)
-            callbacks.pageWritten(page, path);
+        renderer.drawFooter(*surface);
+        if (!output->endPage(page, written))
+            return failed(output->failure());
     }
+    if (!output->finish(written))
+        return failed(output->failure());
     return result;
 }
 

@@ -27,7 +27,8 @@ struct SheetJobSpec {
 // Every callback is optional and runs on the thread that runs the job.
 struct SheetJobCallbacks {
     // Asked before each image; true stops the run there. The page being
-    // filled is not written; pages already written stay.
+    // filled is not written; page files already written stay. A PDF
+    // document is written only complete: a stopped run leaves none.
     std::function<bool()> cancelRequested;
     // Before image index (0-based) is made: the overall percent, Round((i + 1)
     // x 100 / count) with 100 shown as 99.
@@ -35,21 +36,23 @@ struct SheetJobCallbacks {
     // Progress within the current image, 0..100; repeated at least every
     // 40 ms while the image is still decoding on another thread.
     std::function<void(int percent)> imageProgress;
-    // After page (1-based) has been written to path.
+    // After page (1-based) has been written to path. The pages of a PDF
+    // document are reported, in order, once the document is complete, each
+    // with the document's path.
     std::function<void(int page, const QString &path)> pageWritten;
 };
 
 enum class SheetOutcome {
     Completed,
     Cancelled,
-    WriteFailed,  // a page file could not be written: failedPath, error
+    WriteFailed,  // a page file or the document could not be written: failedPath, error
     Failed,       // a page could not be made (out of memory): error
 };
 
 struct SheetJobResult {
     SheetOutcome outcome = SheetOutcome::Completed;
-    int pageCount = 0;  // pages the sheet has
-    int pagesWritten = 0;
+    int pageCount = 0;     // pages the sheet has
+    int pagesWritten = 0;  // pages in files that are complete
     int imagesDrawn = 0;
     int blankImages = 0;  // drawn as blank cells because they could not be read
     QString failedPath;

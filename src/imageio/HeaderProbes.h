@@ -47,7 +47,8 @@ void readWebP(ByteSource &source, ImageHeader &header);
 // are plain TIFF by content and are read as RAW by their extension.
 bool looksLikeRaw(ByteSource &source, const QByteArray &head);
 // The RAW's real size (as LibRaw develops it, before its orientation) and
-// its orientation as the EXIF value that turns it upright.
+// its orientation as the EXIF value that turns it upright. A TIFF LibRaw
+// cannot open is measured as a TIFF instead, its format set to Tiff.
 void readRaw(ByteSource &source, ImageHeader &header);
 
 }  // namespace orlin::imageio::probe

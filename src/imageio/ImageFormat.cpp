@@ -64,16 +64,6 @@ const std::vector<FileFamily> &laterFileFamilies()
     return families;
 }
 
-QStringList supportedFilePatterns()
-{
-    QStringList patterns;
-    for (const auto &row : kExtensionTable)
-        patterns << QStringLiteral("*.") + QLatin1String(row.ext);
-    for (const char *raw : kRawExtensions)
-        patterns << QStringLiteral("*.") + QLatin1String(raw);
-    return patterns;
-}
-
 const char *formatName(ImageFormat format)
 {
     switch (format) {

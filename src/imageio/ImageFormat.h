@@ -41,9 +41,6 @@ struct FileFamily {
 // after its original items.
 const std::vector<FileFamily> &laterFileFamilies();
 
-// "*.ext" for every extension formatFromExtension() knows.
-QStringList supportedFilePatterns();
-
 // A short lower-case name for messages and tests ("jpeg", "png", ...).
 const char *formatName(ImageFormat format);
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include <jpeglib.h>
+#include <png.h>
 
 namespace orlin::imageio {
 
@@ -121,6 +122,56 @@ QByteArray encodeBmp(const QImage &input)
     return bytes;
 }
 
+namespace {
+
+// libpng reports errors by longjmp; the bytes live outside the jump's reach.
+void pngAppend(png_structp png, png_bytep data, size_t length)
+{
+    auto *bytes = static_cast<QByteArray *>(png_get_io_ptr(png));
+    bytes->append(reinterpret_cast<const char *>(data), qsizetype(length));
+}
+
+void pngFlush(png_structp) {}
+
+void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+void pngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+QByteArray encodePng(const QImage &input)
+{
+    if (input.isNull())
+        return {};
+    const QImage image = asRgb32(input);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    if (!png)
+        return {};
+    png_infop info = png_create_info_struct(png);
+    QByteArray bytes;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &bytes, pngAppend, pngFlush);
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    // Rows go in as QImage holds them: the unused fourth byte of each pixel
+    // is dropped by libpng, and on little-endian machines the order is B, G, R.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+#else
+    png_set_filler(png, 0, PNG_FILLER_BEFORE);
+#endif
+    for (int y = 0; y < image.height(); ++y)
+        png_write_row(png, const_cast<png_bytep>(image.constScanLine(y)));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
 bool writeAll(QIODevice &device, const QByteArray &bytes, QString *error)
 {
     // A full disk first takes part of a write and says nothing; only the
@@ -142,23 +193,17 @@ bool writeAll(QIODevice &device, const QByteArray &bytes, QString *error)
     return true;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+bool openForReplacing(QSaveFile &file, QString *error)
 {
-    if (bytes.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("nothing to write (the image could not be encoded)");
-        return false;
-    }
     // A device or a FIFO in the file's place (or at the end of a link) is
     // not replaced: the new file would be renamed over it, a device node
     // included when running as root.
-    const QFileInfo existing(path);
+    const QFileInfo existing(file.fileName());
     if (existing.exists() && !existing.isFile() && !existing.isDir()) {
         if (error)
             *error = QStringLiteral("not a regular file");
         return false;
     }
-    QSaveFile file(path);
     // Unbuffered, so that every failing write is seen here with its reason:
     // a buffered tail written at commit() could fail without commit()
     // noticing, leaving a cut file in place of the page.
@@ -167,6 +212,19 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
             *error = file.errorString();
         return false;
     }
+    return true;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    if (bytes.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("nothing to write (the image could not be encoded)");
+        return false;
+    }
+    QSaveFile file(path);
+    if (!openForReplacing(file, error))
+        return false;
     if (!writeAll(file, bytes, error)) {
         file.cancelWriting();
         return false;

@@ -85,8 +85,8 @@ void TfrmOptions::loadControls(const SheetSettings &s)
     ScrollBar1->setValue(s.JPEG_Q);
     JQ2->setText(QString::number(s.JPEG_Q));
 
-    if (s.OutputFormat == OutputBmp || s.OutputFormat == OutputJpeg) {
-        (s.OutputFormat == OutputBmp ? RB_BMP : RB_JPEG)->setChecked(true);
+    if (QRadioButton *format = formatButton(s.OutputFormat)) {
+        format->setChecked(true);
         RB_BMPClick();
     }
     loading_ = false;
@@ -117,10 +117,21 @@ void TfrmOptions::storeControls(SheetSettings &s) const
     s.Fixed = FixedThumbnail->isChecked() ? FixedThumbnailSize : FixedImageSize;
     s.OpenAfter = CB_OpenAfter->isChecked();
     s.JPEG_Q = ScrollBar1->value();
-    if (RB_BMP->isChecked())
-        s.OutputFormat = OutputBmp;
-    else if (RB_JPEG->isChecked())
-        s.OutputFormat = OutputJpeg;
+    for (const int format : {OutputBmp, OutputJpeg, OutputPng, OutputPdf}) {
+        if (formatButton(format)->isChecked())
+            s.OutputFormat = format;
+    }
+}
+
+QRadioButton *TfrmOptions::formatButton(int outputFormat) const
+{
+    switch (outputFormat) {
+    case OutputBmp: return RB_BMP;
+    case OutputJpeg: return RB_JPEG;
+    case OutputPng: return RB_PNG;
+    case OutputPdf: return RB_PDF;
+    default: return nullptr;
+    }
 }
 
 NumberSpin *TfrmOptions::spinOf(const NumberEdit *field) const
@@ -219,7 +230,8 @@ void TfrmOptions::ScrollBar1Change() { JQ2->setText(QString::number(ScrollBar1->
 
 void TfrmOptions::RB_BMPClick()
 {
-    const bool jpeg = RB_JPEG->isChecked();
+    // A PDF document holds its thumbnails as JPEG, at the same quality.
+    const bool jpeg = RB_JPEG->isChecked() || RB_PDF->isChecked();
     for (QWidget *control :
          {static_cast<QWidget *>(JQ1), static_cast<QWidget *>(JQ2), static_cast<QWidget *>(ScrollBar1)})
         control->setEnabled(jpeg);

@@ -107,6 +107,8 @@ private:
     NumberEdit *addNumberField(QWidget *parent, const char *name, const char *labelName, IntRange range,
                                int longestTyped, QLabel *&label, const QRect &labelGeometry);
     NumberSpin *spinOf(const NumberEdit *field) const;
+    // The radio button of an OutputFormat value; null for a value it has none for.
+    QRadioButton *formatButton(int outputFormat) const;
     void applySizingCoupling(int headerBand);
     // The quality figure is blue, as readable on the window's colour.
     void showQualityInBlue();
@@ -160,6 +162,8 @@ private:
 
     QRadioButton *RB_BMP = nullptr;
     QRadioButton *RB_JPEG = nullptr;
+    QRadioButton *RB_PNG = nullptr;
+    QRadioButton *RB_PDF = nullptr;
     QLabel *JQ1 = nullptr;
     QScrollBar *ScrollBar1 = nullptr;
     QLabel *JQ2 = nullptr;

@@ -209,22 +209,25 @@ void TfrmOptions::buildOutputTab(QWidget *page)
 
     RB_BMP = makeButton<QRadioButton>(group, "RB_BMP", QRect(16, 20, 120, 21));
     RB_JPEG = makeButton<QRadioButton>(group, "RB_JPEG", QRect(16, 44, 120, 21));
+    RB_PNG = makeButton<QRadioButton>(group, "RB_PNG", QRect(16, 68, 120, 21));
+    RB_PDF = makeButton<QRadioButton>(group, "RB_PDF", QRect(16, 92, 120, 21));
     RB_BMP->setText(QStringLiteral("BMP"));
     RB_JPEG->setText(QStringLiteral("JPEG"));
+    RB_PNG->setText(QStringLiteral("PNG"));
+    RB_PDF->setText(QStringLiteral("PDF"));
     auto *format = new QButtonGroup(group);
-    format->addButton(RB_BMP);
-    format->addButton(RB_JPEG);
-    for (QRadioButton *button : {RB_BMP, RB_JPEG}) {
+    for (QRadioButton *button : {RB_BMP, RB_JPEG, RB_PNG, RB_PDF}) {
+        format->addButton(button);
         connect(button, &QRadioButton::toggled, this, [this](bool checked) {
             if (checked)
                 RB_BMPClick();
         });
     }
 
-    JQ1 = makeLabel(group, "JQ1", QRect(16, 84, 110, 17));
+    JQ1 = makeLabel(group, "JQ1", QRect(16, 132, 110, 17));
     ScrollBar1 = new QScrollBar(Qt::Horizontal, group);
     ScrollBar1->setObjectName(QStringLiteral("ScrollBar1"));
-    ScrollBar1->setGeometry(130, 84, 200, 17);
+    ScrollBar1->setGeometry(130, 132, 200, 17);
     ScrollBar1->setRange(kJpegQualityRange.min, kJpegQualityRange.max);
     // The arrows and a click on the track both move it by 1.
     ScrollBar1->setSingleStep(1);
@@ -234,11 +237,11 @@ void TfrmOptions::buildOutputTab(QWidget *page)
     // value control, Right and Up raise the quality.
     ScrollBar1->setInvertedControls(false);
     JQ1->setBuddy(ScrollBar1);
-    JQ2 = makeLabel(group, "JQ2", QRect(338, 84, 40, 17));
+    JQ2 = makeLabel(group, "JQ2", QRect(338, 132, 40, 17));
     showQualityInBlue();
     connect(ScrollBar1, &QScrollBar::valueChanged, this, &TfrmOptions::ScrollBar1Change);
 
-    CB_OpenAfter = makeButton<QCheckBox>(group, "CB_OpenAfter", QRect(16, 124, 440, 21));
+    CB_OpenAfter = makeButton<QCheckBox>(group, "CB_OpenAfter", QRect(16, 172, 440, 21));
 }
 
 void TfrmOptions::applyTexts(const TextSource &text)

@@ -35,7 +35,7 @@ struct SheetSettings {
     int Fixed = 2;                  // 1 = fixed image size, 2 = fixed thumbnail size
     int ColumnsNr = 5;
     int RowsNr = 10;
-    int OutputFormat = 2;  // 1 = BMP, 2 = JPEG
+    int OutputFormat = 2;  // 1 = BMP, 2 = JPEG, 3 = PNG, 4 = PDF (one document of every page)
     int JPEG_Q = 90;       // 1..100
     QString Headline = QStringLiteral("$n. Page $p of $t");
     QString FntName = QStringLiteral("Arial");
@@ -50,7 +50,7 @@ struct SheetSettings {
 };
 
 enum SizingMode { FixedImageSize = 1, FixedThumbnailSize = 2 };
-enum OutputFormatId { OutputBmp = 1, OutputJpeg = 2 };
+enum OutputFormatId { OutputBmp = 1, OutputJpeg = 2, OutputPng = 3, OutputPdf = 4 };
 
 // The ranges the options dialog offers; values from elsewhere are held to
 // them by sanitized().
@@ -64,7 +64,7 @@ inline constexpr IntRange kGridRange{2, 20};         // ColumnsNr, RowsNr
 inline constexpr IntRange kJpegQualityRange{1, 100};
 inline constexpr IntRange kFontSizeRange{1, 500};
 inline constexpr IntRange kSizingModeRange{FixedImageSize, FixedThumbnailSize};
-inline constexpr IntRange kOutputFormatRange{OutputBmp, OutputJpeg};
+inline constexpr IntRange kOutputFormatRange{OutputBmp, OutputPdf};
 
 // What sanitize() does with a whole number outside its range.
 enum class OutOfRange {
@@ -114,16 +114,23 @@ struct SettingCorrection {
 };
 
 // Makes a record safe to run with: integers outside their kIntFieldRules
-// range are clamped to it, except that a Fixed or OutputFormat other than 1
-// or 2 falls back to its default; colours lose anything above 24 bits. Returns what changed.
+// range are clamped to it, except that a Fixed other than 1 or 2, or an
+// OutputFormat other than 1 to 4, falls back to its default; colours lose
+// anything above 24 bits. Returns what changed.
 // After it no value can make the engine divide by zero or allocate a page
 // of absurd size.
 std::vector<SettingCorrection> sanitize(SheetSettings &settings);
 
-// The page file extension of the output format, with its dot.
+// The file extension of the output format, with its dot: the page files'
+// (".jpg", ".bmp", ".png"), or the one document's (".pdf").
 inline QString pageExtension(const SheetSettings &s)
 {
-    return s.OutputFormat == OutputBmp ? QStringLiteral(".bmp") : QStringLiteral(".jpg");
+    switch (s.OutputFormat) {
+    case OutputBmp: return QStringLiteral(".bmp");
+    case OutputPng: return QStringLiteral(".png");
+    case OutputPdf: return QStringLiteral(".pdf");
+    default: return QStringLiteral(".jpg");
+    }
 }
 
 }  // namespace orlin

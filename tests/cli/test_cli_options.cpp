@@ -80,6 +80,20 @@ TEST(CliOptions, OutOfRangeValuesAreClampedAndReported)
     EXPECT_EQ(p.options->corrections[0].field, QStringLiteral("MaxTh"));
 }
 
+TEST(CliOptions, FormatNamesChooseTheOutputFormat)
+{
+    const struct {
+        const char *name;
+        int format;
+    } cases[] = {{"jpg", OutputJpeg}, {"JPEG", OutputJpeg}, {"bmp", OutputBmp}, {"png", OutputPng}, {"PDF", OutputPdf}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParseOutcome p = parse(QStringList{"--format", QLatin1String(c.name)} + kBase);
+        ASSERT_TRUE(p.options) << p.error.toStdString();
+        EXPECT_EQ(p.options->settings.OutputFormat, c.format);
+    }
+}
+
 TEST(CliOptions, UsageErrorsNameTheOptionAtFault)
 {
     const struct {
@@ -88,13 +102,14 @@ TEST(CliOptions, UsageErrorsNameTheOptionAtFault)
     } cases[] = {
         {QStringList{"--columns", "four"} + kBase, "--columns"},
         {QStringList{"--page", "800"} + kBase, "--page"},
-        {QStringList{"--format", "png"} + kBase, "--format"},
+        {QStringList{"--format", "gif"} + kBase, "--format"},
         {QStringList{"--cell-color", "red"} + kBase, "--cell-color"},
         {QStringList{"--threads", "0"} + kBase, "--threads"},
         {QStringList{"--frobnicate"} + kBase, "frobnicate"},
         {{"-n", "x", "a.jpg"}, "--output"},
         {{"-o", "x", "a.jpg"}, "--name"},
         {{"-o", "x", "-n", "y"}, "no images"},
+        {{"--per-folder", "-o", "x", "-n", "y", "a"}, "--per-folder"},
         {{"--columns"}, "columns"},
     };
     for (const auto &c : cases) {
@@ -103,6 +118,14 @@ TEST(CliOptions, UsageErrorsNameTheOptionAtFault)
         EXPECT_FALSE(p.options);
         EXPECT_TRUE(p.error.contains(QLatin1String(c.mentions))) << p.error.toStdString();
     }
+}
+
+TEST(CliOptions, PerFolderNamesItsSheetsWithoutName)
+{
+    const ParseOutcome p = parse({"--per-folder", "-r", "-o", "out", "Photos"});
+    ASSERT_TRUE(p.options) << p.error.toStdString();
+    EXPECT_TRUE(p.options->perFolder && p.options->recursive);
+    EXPECT_FALSE(parse(kBase).options->recursive);
 }
 
 TEST(CliOptions, HelpAndVersionNeedNothingElse)

@@ -3,6 +3,7 @@
 
 #include "imageio/ImageWriter.h"
 #include "TestImages.h"
+#include "ToolRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,26 +16,12 @@
 #include <cstring>
 
 using orlin::test::gradientImage;
+using orlin::test::orlinSheet;
+using orlin::test::ToolRun;
 using orlin::test::withOrientation;
 using orlin::test::writeFile;
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun orlinSheet(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ORLIN_SHEET_EXE), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
-}
 
 class CliRun : public ::testing::Test {
 protected:
@@ -180,4 +167,24 @@ TEST_F(CliRun, PagesAreTheSameWhateverTheScreenScale)
     ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
     ASSERT_TRUE(atScale.open(QIODevice::ReadOnly));
     EXPECT_TRUE(plain.readAll() == atScale.readAll());
+}
+
+TEST_F(CliRun, PngAndPdfFormatsNameTheirFilesAndAnExistingDocumentNeedsOverwrite)
+{
+    const QStringList args = {"-q", "-o", out(), "-n", "S", photos.path()};
+    ASSERT_EQ(orlinSheet(QStringList{"--format", "png"} + args).exitCode, 0);
+    EXPECT_TRUE(QFile::exists(out("S/index1.png")));
+
+    const QStringList pdf = QStringList{"--format", "pdf"} + args;
+    const ToolRun made = orlinSheet(pdf);
+    EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(orlin::test::readFile(out("S/index.pdf")).startsWith("%PDF-"));
+    EXPECT_EQ(QDir(out("S")).entryList(QDir::Files | QDir::Hidden), (QStringList{"index.pdf", "index1.png"}));
+
+    // The document stands for the whole sheet: it is what --overwrite guards.
+    const ToolRun refused = orlinSheet(pdf);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("index.pdf")) && refused.err.contains(QStringLiteral("--overwrite")))
+        << refused.err.toStdString();
+    EXPECT_EQ(orlinSheet(QStringList{"--overwrite"} + pdf).exitCode, 0);
 }

@@ -167,6 +167,12 @@ TEST(PageFiles, NamesHaveNoLeadingZeros)
     s.OutputFormat = OutputBmp;
     EXPECT_EQ(pageFileName(3, s), QStringLiteral("index3.bmp"));
     EXPECT_EQ(pageFilePath(QStringLiteral("/x/Sheet/"), 2, s), QStringLiteral("/x/Sheet/index2.bmp"));
+    s.OutputFormat = OutputPng;
+    EXPECT_EQ(pageFileName(7, s), QStringLiteral("index7.png"));
+    // One document holds every page of a PDF sheet.
+    s.OutputFormat = OutputPdf;
+    EXPECT_EQ(pageFileName(1, s), QStringLiteral("index.pdf"));
+    EXPECT_EQ(pageFilePath(QStringLiteral("/x/Sheet/"), 3, s), QStringLiteral("/x/Sheet/index.pdf"));
 }
 
 TEST(OverallPercent, RoundsHalvesToEvenAndHoldsBelowOneHundred)

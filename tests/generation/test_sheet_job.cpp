@@ -212,6 +212,25 @@ TEST(PageFiles, FullDiskFailsWithTheSystemsReasonAndKeepsThePreviousPage)
     }
 }
 
+TEST(PageFiles, PdfDocumentThatCannotBeWrittenFailsWithTheSystemsReason)
+{
+    QTemporaryDir src, out;
+    const QString previous = writeFile(out.path(), "index.pdf", "the previous sheet");
+    SheetJobSpec s = job(out.path(), makePhotos(src.path(), 9), 2, 2);
+    s.settings.OutputFormat = OutputPdf;
+    SheetJobResult r;
+    {
+        const FileSizeLimit limit(8 * 1024);  // less than the first page's thumbnails
+        r = runSheetJob(s);
+    }
+    EXPECT_EQ(r.outcome, SheetOutcome::WriteFailed);
+    EXPECT_EQ(r.failedPath, previous);
+    EXPECT_EQ(r.error, systemText(EFBIG));
+    EXPECT_EQ(r.pagesWritten, 0);
+    EXPECT_EQ(readFile(previous), QByteArray("the previous sheet"));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"index.pdf"});
+}
+
 TEST(PageFiles, FifoInThePagesPlaceIsLeftAlone)
 {
     QTemporaryDir dir;
@@ -265,6 +284,26 @@ TEST(SheetJob, BmpPagesAndAnEmptyListWriteNothingElse)
     EXPECT_EQ(r.outcome, SheetOutcome::Completed);
     EXPECT_EQ(r.pagesWritten, 0);
     EXPECT_TRUE(pagesIn(empty.path()).isEmpty());
+}
+
+TEST(SheetJob, PngPagesHoldTheBmpPagesPixelForPixel)
+{
+    QTemporaryDir src, bmp, png;
+    const auto photos = makePhotos(src.path(), 5);
+    SheetJobSpec s = job(bmp.path(), photos, 2, 2);
+    s.settings.OutputFormat = OutputBmp;
+    ASSERT_EQ(runSheetJob(s).outcome, SheetOutcome::Completed);
+    s.sheetFolder = withTrailingSeparator(png.path());
+    s.settings.OutputFormat = OutputPng;
+    ASSERT_EQ(runSheetJob(s).outcome, SheetOutcome::Completed);
+    EXPECT_EQ(pagesIn(png.path()), (QStringList{"index1.png", "index2.png"}));
+    for (const char *page : {"index1", "index2"}) {
+        SCOPED_TRACE(page);
+        const QImage lossless(png.filePath(QLatin1String(page) + ".png"));
+        const QImage exact(bmp.filePath(QLatin1String(page) + ".bmp"));
+        ASSERT_FALSE(lossless.isNull());
+        EXPECT_TRUE(lossless.convertToFormat(QImage::Format_RGB32) == exact.convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 TEST(SheetFolder, BuildsTheSameFolderWithOrWithoutTrailingSeparator)

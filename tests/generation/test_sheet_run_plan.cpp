@@ -84,6 +84,9 @@ TEST(SheetRunPlan, FirstPageIsLookedForInTheSettingsFormat)
         {"index1.jpg", OutputBmp, "index1.bmp", false},  // a JPEG sheet does not stop BMP pages
         {"index1.bmp", OutputBmp, "index1.bmp", true},
         {"index2.jpg", OutputJpeg, "index1.jpg", false},
+        {"index1.png", OutputPng, "index1.png", true},
+        {"index.pdf", OutputPdf, "index.pdf", true},
+        {"index1.jpg", OutputPdf, "index.pdf", false},  // pages of images do not stop a document
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.present) + " / " + c.firstPage);

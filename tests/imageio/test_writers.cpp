@@ -1,4 +1,5 @@
-// Page files: BMP layout, JPEG quality and the absence of metadata.
+// Page files: BMP layout, JPEG quality, PNG exactness and the absence of
+// metadata.
 
 #include "ImageWriter.h"
 #include "TestImages.h"
@@ -97,6 +98,32 @@ TEST(JpegWriter, WritesOnlyTheJfifHeaderAsMetadata)
         EXPECT_FALSE(m > 0xE0 && m <= 0xEF) << "APPn marker " << m;
         EXPECT_NE(m, 0xFE) << "comment marker";
     }
+}
+
+TEST(PngWriter, GivesBackEveryPixelAndCarriesNoMetadata)
+{
+    const struct {
+        int width, height;
+    } sizes[] = {{1, 1}, {5, 3}, {257, 31}};
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        QImage image = gradientImage(size.width, size.height);
+        image.setPixel(size.width - 1, 0, qRgb(1, 254, 3));
+        const QByteArray png = encodePng(image);
+        ASSERT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n"));
+        QImage back;
+        ASSERT_TRUE(back.loadFromData(png, "PNG"));
+        EXPECT_TRUE(back.convertToFormat(QImage::Format_RGB32) == image);
+        // Chunks: the header, the pixels, the end; no text, time or gamma.
+        QByteArrayList chunks;
+        for (qsizetype at = 8; at + 8 <= png.size(); at += 12 + qFromBigEndian<quint32>(png.constData() + at)) {
+            const QByteArray type = png.mid(at + 4, 4);
+            if (chunks.isEmpty() || chunks.last() != type)
+                chunks.append(type);
+        }
+        EXPECT_EQ(chunks, (QByteArrayList{"IHDR", "IDAT", "IEND"}));
+    }
+    EXPECT_TRUE(encodePng(QImage()).isEmpty());
 }
 
 TEST(PageFileWrite, ReplacesAnExistingFileAndReportsFailures)

@@ -158,7 +158,7 @@ bash_completion)
   # the completion offers for the last word, sorted.
   cases=(
     "orlin-sheet --for|--format"
-    "orlin-sheet --format |bmp jpg"
+    "orlin-sheet --format |bmp jpg pdf png"
     "orlin-sheet --format = b|bmp"
     "orlin-sheet --no-e|--no-exif-rotate"
     "orlin-sheet -o |pics prints"

@@ -127,6 +127,21 @@ TEST_F(RunControllerAlone, RunGoesFromIdleToRunningAndBackLockingItsInputsMeanwh
     EXPECT_TRUE(status[1][0].toString().isEmpty());
 }
 
+TEST_F(RunControllerAlone, PdfSheetIsOneDocumentThatIsAskedAboutAndOpened)
+{
+    settings.OutputFormat = OutputPdf;
+    const std::vector<SelectionEntry> entries = photos(5);
+    controller->btnStartClick(settings, entries);
+    EXPECT_EQ(pages(), QStringList{"index.pdf"});
+    EXPECT_TRUE(prompts.asked.isEmpty());
+    EXPECT_EQ(prompts.opened, QStringList{controller->sheetFolder() + "index.pdf"});
+
+    // The document stands for the sheet when the name is used again.
+    controller->btnStartClick(settings, entries);
+    EXPECT_EQ(prompts.asked.size(), 1);
+    EXPECT_TRUE(prompts.errors.isEmpty()) << prompts.errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(RunControllerAlone, StoppingDuringTheRunUnwindsToIdleAndKeepsThePagesWritten)
 {
     struct Case {

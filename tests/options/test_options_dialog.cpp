@@ -181,6 +181,7 @@ TEST_F(OptionsDialog, WindowHasItsControlsAndFixedClientArea)
         {"LTSize", "QLabel"},               {"LColumns", "QLabel"},
         {"LRows", "QLabel"},                {"HTMLExample", "QLabel"},
         {"RB_BMP", "QRadioButton"},         {"RB_JPEG", "QRadioButton"},
+        {"RB_PNG", "QRadioButton"},         {"RB_PDF", "QRadioButton"},
         {"ScrollBar1", "QScrollBar"},       {"JQ1", "QLabel"},
         {"JQ2", "QLabel"},                  {"CB_OpenAfter", "QCheckBox"},
     };
@@ -514,6 +515,44 @@ TEST_F(OptionsDialog, BmpDisablesTheQualityControls)
     EXPECT_TRUE(control<QRadioButton>("RB_BMP")->isChecked());
     for (const QWidget *w : qualityControls)
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+}
+
+TEST_F(OptionsDialog, EveryFormatRoundTripsAndTheQualityServesJpegAndPdf)
+{
+    const struct {
+        const char *button;
+        int format;
+        bool quality;  // a PDF holds its thumbnails as JPEG
+    } cases[] = {
+        {"RB_BMP", OutputBmp, false},
+        {"RB_JPEG", OutputJpeg, true},
+        {"RB_PNG", OutputPng, false},
+        {"RB_PDF", OutputPdf, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        const QList<QWidget *> qualityControls{control<QWidget>("ScrollBar1"), control<QWidget>("JQ1"),
+                                               control<QWidget>("JQ2")};
+        SheetSettings other;
+        other.OutputFormat = c.format == OutputBmp ? OutputPdf : OutputBmp;
+        open(other);
+        clickTab(1);
+        click(control<QRadioButton>(c.button));
+        for (const QWidget *w : qualityControls)
+            EXPECT_EQ(w->isEnabled(), c.quality) << w->objectName().toStdString();
+        SheetSettings out;
+        dialog.storeControls(out);
+        EXPECT_EQ(out.OutputFormat, c.format);
+
+        SheetSettings in;
+        in.OutputFormat = c.format;
+        open(in);
+        EXPECT_TRUE(control<QRadioButton>(c.button)->isChecked());
+        EXPECT_EQ(control<QRadioButton>(c.button)->text(), QString::fromLatin1(c.button).mid(3));
+        for (const QWidget *w : qualityControls)
+            EXPECT_EQ(w->isEnabled(), c.quality) << w->objectName().toStdString();
+        dialog.reject();
+    }
 }
 
 TEST_F(OptionsDialog, EnterPressesOnlyTheFocusedButton)

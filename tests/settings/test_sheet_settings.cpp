@@ -68,6 +68,8 @@ TEST(SheetSettings, SanitizeClampsAndFallsBack)
         {"Fixed", [](SheetSettings &s) { s.Fixed = 0; }, [](const SheetSettings &s) { return s.Fixed == 2; }},
         {"OutputFormat", [](SheetSettings &s) { s.OutputFormat = 0; },
          [](const SheetSettings &s) { return s.OutputFormat == 2; }},
+        {"OutputFormat", [](SheetSettings &s) { s.OutputFormat = 5; },
+         [](const SheetSettings &s) { return s.OutputFormat == 2; }},
         {"JPEG_Q", [](SheetSettings &s) { s.JPEG_Q = 101; }, [](const SheetSettings &s) { return s.JPEG_Q == 100; }},
         {"JPEG_Q", [](SheetSettings &s) { s.JPEG_Q = 0; }, [](const SheetSettings &s) { return s.JPEG_Q == 1; }},
         {"FntSize", [](SheetSettings &s) { s.FntSize = 0; }, [](const SheetSettings &s) { return s.FntSize == 1; }},
@@ -92,5 +94,21 @@ TEST(SheetSettings, EveryDefaultLiesInItsRange)
         SCOPED_TRACE(rule.name);
         EXPECT_GE(defaults.*rule.member, rule.range.min);
         EXPECT_LE(defaults.*rule.member, rule.range.max);
+    }
+}
+
+TEST(SheetSettings, EveryOutputFormatIsKeptWithItsExtension)
+{
+    const struct {
+        int format;
+        const char *extension;
+    } cases[] = {{1, ".bmp"}, {2, ".jpg"}, {3, ".png"}, {4, ".pdf"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        SheetSettings s;
+        s.OutputFormat = c.format;
+        EXPECT_TRUE(sanitize(s).empty());
+        EXPECT_EQ(s.OutputFormat, c.format);
+        EXPECT_EQ(pageExtension(s), QLatin1String(c.extension));
     }
 }
