@@ -62,8 +62,9 @@ struct Item {
 };
 
 // The smallest thumbnail that may stand in for the image when covering
-// needed; no handle when none may.
-Item coveringThumbnail(const heif_image_handle &primary, QSize fullSize, QSize needed)
+// needed; no handle when none may. With largest: the largest thumbnail of
+// the image's shape, however small.
+Item coveringThumbnail(const heif_image_handle &primary, QSize fullSize, QSize needed, bool largest = false)
 {
     const int count = heif_image_handle_get_number_of_thumbnails(&primary);
     if (count <= 0)
@@ -79,9 +80,9 @@ Item coveringThumbnail(const heif_image_handle &primary, QSize fullSize, QSize n
         if (error.code != heif_error_Ok || !thumbnail)
             continue;
         const QSize size = heifImageSize(*thumbnail);
-        if (!storedPictureCovers(size, fullSize, needed, 2))
+        if (!storedPictureCovers(size, fullSize, needed, largest ? 1 : 2))
             continue;
-        if (!best.handle || area(size) < area(heifImageSize(*best.handle)))
+        if (!best.handle || (area(size) < area(heifImageSize(*best.handle))) != largest)
             best = {std::move(thumbnail), ids[size_t(i)]};
     }
     return best;
@@ -293,8 +294,19 @@ LoadResult readHeif(ByteSource &source, const LoadOptions &options, RowSink &sin
         return cancelledLoad(fullSize);
     if (file.readFailed())
         return failed(QStringLiteral("cannot read the file"), fullSize);
-    if (decoded.tooLarge)
+    if (decoded.tooLarge) {
+        // Better a softer cell than a blank one: a phone's 48-megapixel
+        // photo is beyond the decode budget, but its thumbnail is not.
+        const Item fallback = coveringThumbnail(*primary.handle, fullSize, QSize(1, 1), true);
+        if (fallback.handle) {
+            const Decoded small = decodeWhole(fallback, file.source(), options);
+            if (options.cancelled() || file.readCancelled())
+                return cancelledLoad(fullSize);
+            if (small.image && small.size == heifImageSize(*fallback.handle))
+                return putRows(small, fullSize, options, sink, progress);
+        }
         return failed(QStringLiteral("image too large"), fullSize);
+    }
     if (!decoded.image)
         return failed(decoded.error, fullSize);
     // The picture is what the file holds, should its boxes have declared

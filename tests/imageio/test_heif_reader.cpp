@@ -499,6 +499,38 @@ TEST(HeifReader, ThumbnailStandsInOnlyForACellItCovers)
     }
 }
 
+TEST(HeifReader, ImageBeyondTheBudgetFallsBackToItsThumbnail)
+{
+    // A photo beyond the decode budget (a phone's 48 megapixels) still gives
+    // a cell: its thumbnail, however small, rather than a blank. The fixture
+    // holds two image sizes for the primary (64 x 64 and 64 x 48) before its
+    // thumbnail's; both are made 125 times larger.
+    QByteArray huge = fixtures().withThumbnail;
+    const qsizetype coded = huge.indexOf("ispe");
+    const qsizetype shown = huge.indexOf("ispe", coded + 4);
+    ASSERT_GE(shown, 0);
+    const auto declare = [&huge](qsizetype at, QSize size) {
+        for (int i = 0; i < 4; ++i) {
+            huge[at + 8 + i] = char(quint32(size.width()) >> (24 - 8 * i));
+            huge[at + 12 + i] = char(quint32(size.height()) >> (24 - 8 * i));
+        }
+    };
+    declare(coded, QSize(8000, 8000));
+    declare(shown, QSize(8000, 6000));
+    const QSize declared(8000, 6000);
+    ASSERT_EQ(readImageHeader(huge).width, declared.width());
+
+    LoadOptions options;
+    options.resampleTo = [](QSize s) { return fitInto(s, 300); };
+    const LoadResult result = loadImageData(huge, ImageFormat::Heif, options);
+    ASSERT_EQ(result.status, LoadStatus::Ok) << result.error.toStdString();
+    EXPECT_EQ(result.fullSize, declared);
+    EXPECT_EQ(result.image.size(), fitInto(declared, 300));
+    const QRgb centre = result.image.pixel(result.image.width() / 2, result.image.height() / 2);
+    EXPECT_TRUE(closeColour(centre, kThumbnailColour, kTolerance)) << std::hex << centre;
+    EXPECT_EQ(reservedDecodeMemory(), 0);
+}
+
 TEST(HeifReader, TruncatedFileGivesABlankCellNotACrash)
 {
     const QByteArray &whole = fixtures().heic;
