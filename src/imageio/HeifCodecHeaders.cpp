@@ -1,6 +1,16 @@
 #include "HeifCodecHeaders.h"
 
+#include <limits>
+
 namespace orlin::imageio::detail {
+
+qint64 pictureArea(quint64 width, quint64 height)
+{
+    constexpr auto kLargest = quint64(std::numeric_limits<qint64>::max());
+    if (width != 0 && height > kLargest / width)
+        return std::numeric_limits<qint64>::max();
+    return qint64(width * height);
+}
 
 namespace {
 
@@ -90,7 +100,7 @@ std::optional<qint64> hevcPictureSize(const QByteArray &nal)
     const quint32 height = r.ue();
     if (!r.ok())
         return std::nullopt;
-    return qint64(width) * height;
+    return pictureArea(width, height);
 }
 
 }  // namespace
@@ -190,7 +200,7 @@ std::optional<qint64> av1SequencePixels(const QByteArray &bytes)
         const qint64 height = qint64(r.bits(heightBits)) + 1;
         if (!r.ok())
             return std::nullopt;
-        return width * height;
+        return pictureArea(quint64(width), quint64(height));
     }
     return std::nullopt;
 }

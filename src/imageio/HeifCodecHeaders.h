@@ -9,6 +9,11 @@
 
 namespace orlin::imageio::detail {
 
+// Width times height, or the largest qint64 when the product does not fit:
+// sides read from a file may be anything up to 32 bits each, and any size
+// that large is refused alike.
+qint64 pictureArea(quint64 width, quint64 height);
+
 // Width times height of the picture in the sequence parameter set of an
 // HEVC decoder configuration record (the content of an 'hvcC' box). Empty
 // when the record holds no readable one.

@@ -164,7 +164,11 @@ void readItemLocations(Meta &meta, const Box &iloc)
             location.constructionMethod = int(r.field(2) & 0xf);
         const quint64 dataReference = r.field(2);
         const quint64 base = r.field(baseOffsetSize);
-        const quint64 extents = r.field(2);
+        // Extents whose fields all have no bytes are all the same one, and
+        // reading them costs nothing: without this, 65535 of them an item
+        // would be walked for every few bytes of the box.
+        const bool extentHasFields = indexSize + offsetSize + lengthSize > 0;
+        const quint64 extents = extentHasFields ? r.field(2) : std::min<quint64>(r.field(2), 1);
         for (quint64 e = 0; e < extents && r.ok(); ++e) {
             r.skip(indexSize);
             const quint64 offset = r.field(offsetSize);
@@ -333,7 +337,7 @@ std::optional<qint64> canvasPixels(ByteSource &source, const Meta &meta, uint32_
     const quint64 height = r.field(wide ? 4 : 2);
     if (!r.ok())
         return std::nullopt;
-    return qint64(width) * qint64(height);
+    return pictureArea(width, height);
 }
 
 // The walk from an item through the items its decode also decodes, each
