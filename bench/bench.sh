@@ -41,18 +41,8 @@ work=$(mktemp -d /tmp/orlin-bench.XXXXXX)
 [[ ${KEEP:-0} == 1 ]] || trap 'rm -rf "$work"' EXIT
 font=$(fc-match -f '%{file}' 'DejaVu Sans')
 
-# One timed command: prints "wall cpu peak_kb" (best wall of RUNS).
-measure() {
-  local best="" line
-  for ((r = 0; r < RUNS; r++)); do
-    rm -rf "$work/out" && mkdir -p "$work/out"
-    /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null 2>"$work/stderr" ||
-      { echo "bench: failed: $*" >&2; cat "$work/stderr" >&2; return 1; }
-    line=$(tail -n 1 "$work/time" | awk '{ printf "%.2f %.2f %d", $1, $2 + $3, $4 }')
-    if [[ -z $best ]] || awk -v a="${line%% *}" -v b="${best%% *}" 'BEGIN { exit !(a < b) }'; then best=$line; fi
-  done
-  echo "$best"
-}
+# measure CMD...: "wall cpu peak_kb" of the best of RUNS.
+source "$here/measure.sh"
 
 run_tool() {
   local tool=$1 n=$2 list=$3
