@@ -111,7 +111,7 @@ QString usageText()
                            "                             page file format (%1); pdf puts every page\n"
                            "                             into one document, index.pdf\n")
                 .arg(pageExtension(d).mid(1));
-    text += QStringLiteral("      --quality N            JPEG quality, %1 %2\n")
+    text += QStringLiteral("      --quality N            JPEG quality of jpg pages and of a pdf's images, %1 %2\n")
                 .arg(rangeText(kQuality), defaultText(kQuality));
     text += QStringLiteral("      --headline TEXT        header; $n = sheet name, $p = page, $t = page count\n"
                            "                             (\"%1\")\n")

@@ -148,7 +148,7 @@ TEST(CliOptions, UsageTextTakesDefaultsAndRangesFromTheSettings)
         QStringLiteral("square cell in pixels, ") + rangeAndDefault(kMaxThRange, d.MaxTh),
         QStringLiteral("fixed page size, %1 to %2 each;").arg(kPageSideRange.min).arg(kPageSideRange.max),
         QStringLiteral("page file format (%1)").arg(pageExtension(d).mid(1)),
-        QStringLiteral("JPEG quality, ") + rangeAndDefault(kJpegQualityRange, d.JPEG_Q),
+        QStringLiteral("JPEG quality of jpg pages and of a pdf's images, ") + rangeAndDefault(kJpegQualityRange, d.JPEG_Q),
         QStringLiteral("(\"%1\")").arg(d.Headline),
         QStringLiteral("header font face (%1)").arg(d.FntName),
         QStringLiteral("font size in points (%1)").arg(d.FntSize),
