@@ -54,12 +54,7 @@ run_tool() {
           -label '%f' $(cat "$list") "$work/out/gm_%d.jpg" ;;
     im) measure montage -define jpeg:size=296x296 -geometry 148x148+5+5 -tile 5x10 -font "$font" -pointsize 8 \
           -label '%f' $(cat "$list") "$work/out/im.jpg" ;;
-    vips) measure bash -c '
-            out=$1; list=$2
-            xargs -d "\n" -P 2 -n 25 vipsthumbnail --size 148x148 -o "$out/tn_%s.jpg" <"$list"
-            cd "$out" && ls tn_*.jpg | split -l 50 - page_
-            for p in page_*; do vips arrayjoin "$(tr "\n" " " <"$p")" "$p.jpg" --across 5 --shim 10; done' \
-          vips "$work/out" "$list" ;;
+    vips) measure bash -c "$vips_sheets" vips "$work/out" "$list" ;;
   esac
 }
 

@@ -72,12 +72,7 @@ run_tool() {
   local tool=$1 list=$2
   case $tool in
     full) measure bash -c 'while read -r f; do vips avg "$f" >/dev/null; done' <"$list" ;;
-    vips) measure bash -c '
-            out=$1; list=$2
-            xargs -d "\n" -P 2 -n 25 vipsthumbnail --size 148x148 -o "$out/tn_%s.jpg" <"$list"
-            cd "$out" && ls tn_*.jpg | split -l 50 - page_
-            for p in page_*; do vips arrayjoin "$(tr "\n" " " <"$p")" "$p.jpg" --across 5 --shim 10; done' \
-          vips "$work/out" "$list" ;;
+    vips) measure bash -c "$vips_sheets" vips "$work/out" "$list" ;;
     orlin) measure "$ORLIN" -q --overwrite -o "$work/out" -n sheet $(cat "$list") ;;
   esac
 }

@@ -3,6 +3,9 @@
 # measure CMD...  runs CMD RUNS times (each into an emptied "$work/out") under
 # GNU time and prints "wall cpu peak_kb" of the run with the best wall time.
 # The caller sets work (a scratch folder) and RUNS.
+#
+# measure bash -c "$vips_sheets" vips OUT LIST: the vips peer, thumbnails of
+# 148 pixels made in two processes, then joined 5 x 10 to a page (no captions).
 
 measure() {
   local best="" line
@@ -15,3 +18,9 @@ measure() {
   done
   echo "$best"
 }
+
+vips_sheets='
+  out=$1; list=$2
+  xargs -d "\n" -P 2 -n 25 vipsthumbnail --size 148x148 -o "$out/tn_%s.jpg" <"$list"
+  cd "$out" && ls tn_*.jpg | split -l 50 - page_
+  for p in page_*; do vips arrayjoin "$(tr "\n" " " <"$p")" "$p.jpg" --across 5 --shim 10; done'
