@@ -1,6 +1,7 @@
 #include "HeifCodedSize.h"
 
 #include "HeifCodecHeaders.h"
+#include "HeifTopLevelBoxes.h"
 
 #include <QByteArray>
 #include <QtEndian>
@@ -17,7 +18,6 @@ namespace {
 // is a few kilobytes, a panorama of many tiles a few hundred).
 constexpr qint64 kMaxMetaBytes = qint64(4) << 20;
 // Top-level boxes looked at for the 'meta' box.
-constexpr int kMaxTopLevelBoxes = 64;
 // A grid's tiles are one step below it, their alpha one more; nothing
 // decodable goes deeper, and a loop of references stops here.
 constexpr int kMaxReferenceDepth = 3;
@@ -226,24 +226,15 @@ void readReferences(Meta &meta, const Box &iref)
 
 std::optional<Meta> readMeta(ByteSource &source)
 {
-    const qint64 end = source.size();
-    qint64 pos = 0;
-    for (int i = 0; i < kMaxTopLevelBoxes && end - pos >= 8; ++i) {
-        const QByteArray header = source.read(pos, 16);
-        if (header.size() < 8)
+    for (const TopLevelBox &box : topLevelBoxes(source)) {
+        if (box.truncated)
             return std::nullopt;
-        quint64 size = qFromBigEndian<quint32>(at(header, 0));
-        if (size == 1 && header.size() >= 16)
-            size = qFromBigEndian<quint64>(at(header, 8));
-        else if (size == 0)
-            size = quint64(end - pos);
-        if (size < 8 || size > quint64(end - pos))
-            return std::nullopt;
-        if (header.mid(4, 4) == "meta") {
-            if (qint64(size) > kMaxMetaBytes)
+        if (box.type == "meta") {
+            const qint64 size = box.end - box.start;
+            if (size > kMaxMetaBytes)
                 return std::nullopt;
             Meta meta;
-            if (!source.readExact(pos, qint64(size), meta.bytes))
+            if (!source.readExact(box.start, size, meta.bytes))
                 return std::nullopt;
             const std::vector<Box> self = childBoxes(meta.bytes, 0, meta.bytes.size());
             if (self.empty())
@@ -263,7 +254,6 @@ std::optional<Meta> readMeta(ByteSource &source)
             }
             return meta;
         }
-        pos += qint64(size);
     }
     return std::nullopt;
 }

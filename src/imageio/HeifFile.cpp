@@ -1,6 +1,7 @@
 #include "HeifFile.h"
 
-#include <QtEndian>
+#include "HeifTopLevelBoxes.h"
+
 
 #include <libheif/heif.h>
 
@@ -29,34 +30,13 @@ QString errorText(const heif_error &error)
     return text.isEmpty() ? QStringLiteral("cannot decode HEIF") : text;
 }
 
-// The payloads of the top-level 'mdat' boxes, where the coded data lies,
-// found by walking the box headers from the start (a few reads of 16 bytes).
+// The payloads of the top-level 'mdat' boxes, where the coded data lies.
 std::vector<std::pair<qint64, qint64>> mediaDataPayloads(ByteSource &source)
 {
-    constexpr int kMaxTopLevelBoxes = 64;
     std::vector<std::pair<qint64, qint64>> payloads;
-    const qint64 end = source.size();
-    qint64 at = 0;
-    for (int i = 0; i < kMaxTopLevelBoxes && end - at >= 8; ++i) {
-        const QByteArray header = source.read(at, 16);
-        const auto *bytes = reinterpret_cast<const uchar *>(header.constData());
-        quint64 size = qFromBigEndian<quint32>(bytes);
-        qint64 headerSize = 8;
-        if (size == 1) {
-            if (header.size() < 16)
-                break;
-            size = qFromBigEndian<quint64>(bytes + 8);
-            headerSize = 16;
-        } else if (size == 0) {
-            size = quint64(end - at);
-        }
-        if (size < quint64(headerSize))
-            break;
-        // A box running past the end (a truncated file) ends with the data.
-        const qint64 boxEnd = size > quint64(end - at) ? end : at + qint64(size);
-        if (header.mid(4, 4) == "mdat")
-            payloads.emplace_back(at + headerSize, boxEnd);
-        at = boxEnd;
+    for (const TopLevelBox &box : topLevelBoxes(source)) {
+        if (box.type == "mdat")
+            payloads.emplace_back(box.payload, box.end);
     }
     return payloads;
 }
